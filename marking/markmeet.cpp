@@ -1,0 +1,69 @@
+// markmeet: where do the 3n + 1 trajectories of two starts first meet?
+//
+// Reads pairs of starts A and B (integers from 1 to 2147483647) from standard
+// input and writes, for each, "A needs SA steps, B needs SB steps, they meet
+// at M": M is the first value of B's trajectory that also lies on A's, SA and
+// SB the number of steps each start takes to reach it. The input contract,
+// the diagnostics and the exit status are the query driver's (meet.h).
+//
+// Nothing is computed in advance: for every pair the table is cleared, A's
+// trajectory is marked in it value by value with its step index, and B's
+// trajectory is walked until it reaches a marked value.
+#include <cstring>
+
+#include "../common/meet.h"
+
+// The marking bound: the largest value that carries a mark. Values above it
+// are walked through unmarked.
+enum { M = 2001000 };
+
+// v[n] is the index of n on A's trajectory, or -1 when n is not on it.
+static int v[M + 1];
+
+// Marks the trajectory of c, down to and including its final 1.
+static void go(long long c)
+{
+    int k = 0;
+    for (; c != 1; c = step(c), k++)
+        if (c <= M)
+            v[c] = k;
+    v[1] = k;
+}
+
+int main()
+{
+    begin("markmeet");
+    while (next_pair()) {
+        memset(v, 0xFF, sizeof v);
+        go(a);
+        long long e = b, p = 0;  // B's walker and the value before it
+        int sb = 0;
+        while (e > M || v[e] < 0) {
+            p = e;
+            e = step(e);
+            sb++;
+        }
+        int sa = v[e];
+        // e lies on both trajectories. If the walk came down to it from
+        // above the bound, the two may have met earlier among unmarked
+        // values: start again from both ends at the same distance before e,
+        // and step together until the walkers agree.
+        if (p > M) {
+            long long x = a, y = b;
+            int sx = 0, sy = 0;
+            for (; sa - sx > sb - sy; sx++)
+                x = step(x);
+            for (; sb - sy > sa - sx; sy++)
+                y = step(y);
+            for (; x != y; sx++, sy++) {
+                x = step(x);
+                y = step(y);
+            }
+            sa = sx;
+            sb = sy;
+            e = x;
+        }
+        report(sa, sb, e);
+    }
+    return finish();
+}

@@ -1,0 +1,72 @@
+// tabmeet: where do the 3n + 1 trajectories of two starts first meet?
+//
+// Reads pairs of starts A and B (integers from 1 to 2147483647) from standard
+// input and writes, for each, "A needs SA steps, B needs SB steps, they meet
+// at M": M is the first value of B's trajectory that also lies on A's, SA and
+// SB the number of steps each start takes to reach it. The input contract,
+// the diagnostics and the exit status are the query driver's (meet.h).
+//
+// At start-up it tables the remaining distance (steps to 1) of every value
+// up to N on the trajectories of the starts 1 to 1,000,000. A pair is then
+// answered by walking the start that is further from 1 until both stand
+// equally far from it, and stepping both together until they agree.
+#include <cstring>
+
+#include "../common/meet.h"
+
+// The table bound: the largest value that gets an entry. The trajectories of
+// the starts up to 1,000,000 pass through values up to here (a few hundred
+// of the values above 1,000,000 are left empty).
+enum { N = 1001000 };
+
+// v[n] is the remaining distance of n, or -1 where it is not known. The ten
+// spare entries past N are never written.
+static int v[N + 11];
+
+// Returns the remaining distance of c, tabling it and that of every value
+// within the bound on the way down.
+static int go(long long c)
+{
+    if (c == 1)
+        return v[1] = 0;
+    if (c <= N && v[c] >= 0)
+        return v[c];
+    int r = go(step(c)) + 1;
+    if (c <= N)
+        v[c] = r;
+    return r;
+}
+
+int main()
+{
+    memset(v, 0xFF, sizeof v);
+    for (int i = 1; i <= 1000000; i++)
+        go(i);
+
+    begin("tabmeet");
+    while (next_pair()) {
+        // The table stays as the fill left it: a start it does not cover is
+        // walked down to the first value it does, without tabling anything.
+        int d = 0;
+        long long x = a, y = b;
+        for (; x > N || v[x] < 0; d++)
+            x = step(x);
+        for (; y > N || v[y] < 0; d--)
+            y = step(y);
+        d += v[x] - v[y];  // how much further A is from 1 than B
+
+        int sa = 0, sb = 0;
+        x = a;
+        y = b;
+        for (; sa < d; sa++)
+            x = step(x);
+        for (; sb < -d; sb++)
+            y = step(y);
+        for (; x != y; sa++, sb++) {
+            x = step(x);
+            y = step(y);
+        }
+        report(sa, sb, x);
+    }
+    return finish();
+}

@@ -1,0 +1,228 @@
+// The input contract, case by case, against both programs as built.
+#include <poll.h>
+#include <signal.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run.h"
+
+namespace {
+
+struct program {
+    const char *name, *path;
+};
+const program programs[] = {{"tabmeet", TABMEET}, {"markmeet", MARKMEET}};
+
+const std::string L7_23 = "7 needs 8 steps, 23 needs 7 steps, they meet at 40\n";
+const std::string L23_7 = "23 needs 7 steps, 7 needs 8 steps, they meet at 40\n";
+
+struct contract_case {
+    const char *name;
+    std::string input, out;
+    bool diagnostic;
+    int status;
+};
+
+const std::vector<contract_case> cases = {
+    {"known_pairs",
+     "7 23\n23 7\n3 3\n3 10\n10 3\n2 1\n1 2\n1 1\n6 9\n27 30\n100 1000\n1 5\n5 1\n0 0\n",
+     L7_23 + L23_7 +
+         "3 needs 0 steps, 3 needs 0 steps, they meet at 3\n"
+         "3 needs 1 steps, 10 needs 0 steps, they meet at 10\n"
+         "10 needs 0 steps, 3 needs 1 steps, they meet at 10\n"
+         "2 needs 1 steps, 1 needs 0 steps, they meet at 1\n"
+         "1 needs 0 steps, 2 needs 1 steps, they meet at 1\n"
+         "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n"
+         "6 needs 2 steps, 9 needs 13 steps, they meet at 10\n"
+         "27 needs 95 steps, 30 needs 2 steps, they meet at 46\n"
+         "100 needs 17 steps, 1000 needs 103 steps, they meet at 40\n"
+         "1 needs 0 steps, 5 needs 5 steps, they meet at 1\n"
+         "5 needs 5 steps, 1 needs 0 steps, they meet at 1\n",
+     false, 0},
+    {"pair_across_lines", "7\n23 0\n0\n", L7_23, false, 0},
+    {"zero_sum_pair_ends_run", "5 -5\n7 23\n", "", false, 0},
+    {"wrapping_zero_sum_ends_run", "-2147483648 -2147483648 7 23\n", "", false, 0},
+    {"terminator_alone", "0 0\n", "", false, 0},
+    {"nothing_after_terminator_is_read", "1 1 0 0 abc", "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n", false, 0},
+    {"empty_input", "", "", false, 0},
+    {"white_space_only", " \t\r\n\v\f", "", false, 0},
+    {"end_of_input_after_whole_pairs", "7 23", L7_23, false, 0},
+    {"every_white_space_byte", "7\r\n23\v\f23\t7 0 0", L7_23 + L23_7, false, 0},
+    {"signs_and_leading_zeros", "+7 0023\n-0 +0\n", L7_23, false, 0},
+    {"largest_start", "2147483647 2147483647\n",
+     "2147483647 needs 0 steps, 2147483647 needs 0 steps, they meet at 2147483647\n", false, 0},
+    {"non_positive_starts_skipped", "0 5\n7 23\n-3 4\n23 7\n4 -3\n0 0\n", L7_23 + L23_7, true, 1},
+    {"too_large_starts_skipped", "2147483648 1\n7 23\n99999999999999999999 1\n23 7\n", L7_23 + L23_7,
+     true, 1},
+    {"wide_zero_sum_is_no_terminator", "4294967296 0\n7 23\n", L7_23, true, 1},
+    {"word_first", "abc 7 23\n", "", true, 1},
+    {"word_after_pairs", "7 23 12x 5 23 7\n", L7_23, true, 1},
+    {"decimal_point", "7.5 1\n", "", true, 1},
+    {"nul_byte", std::string("7 23 \0 1 1\n", 11), L7_23, true, 1},
+    {"bare_sign", "+ 1\n", "", true, 1},
+    {"two_signs", "+-5 1\n", "", true, 1},
+    {"trailing_sign", "5- 1\n", "", true, 1},
+    {"input_ends_inside_pair", "7 23 7", L7_23, true, 1},
+    {"input_ends_inside_rejected_pair", "0 5 7\n", "", true, 1},
+    // Tokens longer than any input buffer.
+    {"long_leading_zeros", std::string(100000, '0') + "7 23 0 0", L7_23, false, 0},
+    {"long_zero_sum_pair", "-" + std::string(70000, '0') + "5 5 7 23", "", false, 0},
+    {"long_number_skipped", std::string(100000, '9') + " 1 7 23", L7_23, true, 1},
+    {"long_word", std::string(70000, '1') + "x 1 7 23", "", true, 1},
+};
+
+// Keeps gtest from printing the parameters byte by byte in test listings.
+void PrintTo(const program &p, std::ostream *os) { *os << p.name; }
+void PrintTo(const contract_case &c, std::ostream *os) { *os << c.name; }
+
+class contract : public ::testing::TestWithParam<std::tuple<program, contract_case>> {};
+
+TEST_P(contract, holds)
+{
+    const auto &[p, c] = GetParam();
+    outcome o = run(p.path, c.input);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.status, c.status);
+    if (c.diagnostic) {
+        // One short line, led by the program's name.
+        EXPECT_EQ(o.err.rfind(std::string(p.name) + ": ", 0), 0u) << o.err;
+        EXPECT_EQ(o.err.back(), '\n');
+        EXPECT_LT(o.err.size(), 200u);
+    } else {
+        EXPECT_EQ(o.err, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, contract,
+                         ::testing::Combine(::testing::ValuesIn(programs), ::testing::ValuesIn(cases)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
+
+class each_program : public ::testing::TestWithParam<program> {};
+
+// What a diagnostic says, and that no input reaches the terminal raw.
+TEST_P(each_program, diagnostics_name_the_item_safely)
+{
+    const program p = GetParam();
+    const std::string name = p.name;
+    const struct {
+        std::string input, err;
+    } table[] = {
+        {"12x", "'12x': not an integer"},
+        {"\x1b[2J 1", "'\\x1b[2J': not an integer"},
+        {"it's\\ 1", "'it\\'s\\\\': not an integer"},
+        {"\xff\x01", "'\\xff\\x01': not an integer"},
+        {std::string(1000, 'x'), "'" + std::string(32, 'x') + "...': not an integer"},
+        {"0 5", "'0 5': starts must be from 1 to 2147483647"},
+        {"+07 -0012", "'7 -12': starts must be from 1 to 2147483647"},
+        {"5 99999999999", "'5 99999999999': starts must be from 1 to 2147483647"},
+        {"7", "'7': input ends inside a pair"},
+    };
+    for (const auto &t : table) {
+        outcome o = run(p.path, t.input);
+        EXPECT_EQ(o.err, name + ": " + t.err + "\n") << "input: " << t.input;
+        EXPECT_EQ(o.status, 1);
+    }
+}
+
+// On one terminal, a diagnostic stands between the answers it came between.
+TEST_P(each_program, answers_and_diagnostics_keep_their_order)
+{
+    const program p = GetParam();
+    outcome o = run(p.path, "7 23 0 5 23 7 x", MERGED);
+    std::string d = std::string(p.name) + ": '0 5': starts must be from 1 to 2147483647\n";
+    EXPECT_EQ(o.out, L7_23 + d + L23_7 + p.name + ": 'x': not an integer\n");
+}
+
+TEST_P(each_program, failed_write_is_an_error)
+{
+    const program p = GetParam();
+    outcome o = run(p.path, "7 23\n0 0\n", FULL);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, std::string(p.name) + ": write error: No space left on device\n");
+}
+
+// Reads a line from fd, waiting at most five seconds for it.
+std::string line_from(int fd)
+{
+    std::string s;
+    pollfd pf{fd, POLLIN, 0};
+    char c;
+    while (poll(&pf, 1, 5000) == 1 && read(fd, &c, 1) == 1) {
+        s += c;
+        if (c == '\n')
+            break;
+    }
+    return s;
+}
+
+// Someone typing pairs sees each answer before typing the next line.
+TEST_P(each_program, answers_each_line_as_it_comes)
+{
+    const program p = GetParam();
+    int to[2], from[2];
+    ASSERT_EQ(pipe(to), 0);
+    ASSERT_EQ(pipe(from), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(to[0], 0);
+        dup2(from[1], 1);
+        close(to[1]);
+        close(from[0]);
+        execl(p.path, p.path, (char *)nullptr);
+        _exit(127);
+    }
+    close(to[0]);
+    close(from[1]);
+    ASSERT_EQ(write(to[1], "7 23\n", 5), 5);
+    EXPECT_EQ(line_from(from[0]), L7_23);
+    ASSERT_EQ(write(to[1], "23\n7\n", 5), 5);
+    EXPECT_EQ(line_from(from[0]), L23_7);
+    close(to[1]);
+    int ws;
+    waitpid(pid, &ws, 0);
+    close(from[0]);
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
+}
+
+// A reader that stops early (| head) gets no complaint.
+TEST_P(each_program, closed_pipe_ends_quietly)
+{
+    const program p = GetParam();
+    std::string input;
+    for (int i = 0; i < 20000; i++)
+        input += "1 1\n";
+    FILE *in = tmpfile(), *err = tmpfile();
+    fwrite(input.data(), 1, input.size(), in);
+    rewind(in);
+    int from[2];
+    ASSERT_EQ(pipe(from), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        dup2(fileno(in), 0);
+        dup2(from[1], 1);
+        dup2(fileno(err), 2);
+        close(from[0]);
+        execl(p.path, p.path, (char *)nullptr);
+        _exit(127);
+    }
+    close(from[1]);
+    EXPECT_EQ(line_from(from[0]), "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n");
+    close(from[0]);
+    int ws;
+    waitpid(pid, &ws, 0);
+    EXPECT_EQ(slurp(err), "");
+    fclose(in);
+}
+
+INSTANTIATE_TEST_SUITE_P(, each_program, ::testing::ValuesIn(programs),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
