@@ -34,12 +34,22 @@
 static int a, b;
 
 // One application of the 3n + 1 map. Every value on a trajectory of a
-// positive start is positive, so halving is a shift. Written without a branch:
-// the parity of the next value is a coin toss that no predictor can learn.
+// positive start is positive, so halving is a shift.
 static inline long long step(long long n)
 {
     long long up = 3 * n + 1, down = n >> 1;
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    // The parity of the next value is a coin toss, so a branch mispredicts
+    // on every other step, and GCC makes the conditional below a branch.
+    // A conditional move costs a cycle.
+    asm("test $1, %[n]\n\tcmovnz %[up], %[down]"
+        : [down] "+r"(down)
+        : [n] "r"(n), [up] "r"(up)
+        : "cc");
+    return down;
+#else
     return (n & 1) ? up : down;
+#endif
 }
 
 // 64 KiB: reads and writes stay few, and the buffers stay in cache beside
@@ -327,6 +337,21 @@ static bool next_pair(void)
         complain(q, n, "starts must be from 1 to 2147483647");
     }
     return false;
+}
+
+// Parses ahead, without consuming anything or waiting for input, what look
+// like the next two starts, so that a solver can fetch what it will need for
+// them while it works on this pair. Only a hint: what is not plainly a
+// number in the buffer gives 0.
+static inline void peek(unsigned long long out[2])
+{
+    const char *p = ib + ip, *e = ib + il;
+    for (int k = 0; k < 2; k++) {
+        while (p < e && space(*p))
+            p++;
+        out[k] = 0;
+        p = std::from_chars(p, e, out[k]).ptr;
+    }
 }
 
 // Writes the report line for the pair in a and b: A needs sa steps and B

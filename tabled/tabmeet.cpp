@@ -45,6 +45,15 @@ int main()
 
     begin("tabmeet");
     while (next_pair()) {
+        // The table is too large for the cache, and looking up a start
+        // would stall on memory: ask for the next pair's entries now, to
+        // come in while this pair is walked.
+        unsigned long long h[2];
+        peek(h);
+        for (unsigned long long n : h)
+            if (n <= N)
+                __builtin_prefetch(&v[n]);
+
         // The table stays as the fill left it: a start it does not cover is
         // walked down to the first value it does, without tabling anything.
         int d = 0;
@@ -62,11 +71,12 @@ int main()
             x = step(x);
         for (; sb < -d; sb++)
             y = step(y);
-        for (; x != y; sa++, sb++) {
+        int k = 0;
+        for (; x != y; k++) {
             x = step(x);
             y = step(y);
         }
-        report(sa, sb, x);
+        report(sa + k, sb + k, x);
     }
     return finish();
 }
