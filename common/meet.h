@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 #include <unistd.h>
 
 // The current pair, as read.
@@ -50,6 +51,17 @@ static inline long long step(long long n)
 #else
     return (n & 1) ? up : down;
 #endif
+}
+
+// Each program keeps a static table of several MB and touches every page of
+// it from the first pair on. On 4 KiB pages the page faults alone cost about
+// as much as tabmeet's whole fill, and they are most of what markmeet spends
+// on a single pair. A table aligned to 2 MiB can be backed by huge pages:
+// ask for them. Where the kernel gives none, nothing changes.
+#define HUGE_ALIGNED alignas(1 << 21)
+static void want_huge_pages(void *table, size_t size)
+{
+    madvise(table, size, MADV_HUGEPAGE);
 }
 
 // 64 KiB: reads and writes stay few, and the buffers stay in cache beside

@@ -18,7 +18,7 @@
 enum { M = 2001000 };
 
 // v[n] is the index of n on A's trajectory, or -1 when n is not on it.
-static int v[M + 1];
+HUGE_ALIGNED static int v[M + 1];
 
 // Marks the trajectory of c, down to and including its final 1.
 static void go(long long c)
@@ -32,6 +32,7 @@ static void go(long long c)
 
 int main()
 {
+    want_huge_pages(v, sizeof v);
     begin("markmeet");
     while (next_pair()) {
         memset(v, 0xFF, sizeof v);

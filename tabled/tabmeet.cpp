@@ -21,7 +21,7 @@ enum { N = 1001000 };
 
 // v[n] is the remaining distance of n, or -1 where it is not known. The ten
 // spare entries past N are never written.
-static int v[N + 11];
+HUGE_ALIGNED static int v[N + 11];
 
 // Returns the remaining distance of c, tabling it and that of every value
 // within the bound on the way down.
@@ -39,6 +39,7 @@ static int go(long long c)
 
 int main()
 {
+    want_huge_pages(v, sizeof v);
     memset(v, 0xFF, sizeof v);
     for (int i = 1; i <= 1000000; i++)
         go(i);
