@@ -59,24 +59,28 @@ static inline long long step(long long n)
 // on a single pair. A table aligned to 2 MiB can be backed by huge pages:
 // ask for them. Where the kernel gives none, nothing changes.
 #define HUGE_ALIGNED alignas(1 << 21)
-static void want_huge_pages(void *table, size_t size)
+static inline void want_huge_pages(void *table, size_t size)
 {
     madvise(table, size, MADV_HUGEPAGE);
 }
 
-// 64 KiB: reads and writes stay few, and the buffers stay in cache beside
-// the tables.
-enum { BUFSZ = 1 << 16 };
+// 64 KiB each: reads and writes stay few, and the buffers stay in cache
+// beside the tables. (The input fuzzer shrinks the input buffer to a few
+// dozen bytes, so that short inputs cross its end in every way.)
+#ifndef INPUT_BUFFER
+#define INPUT_BUFFER (1 << 16)
+#endif
+enum { IBUFSZ = INPUT_BUFFER, OBUFSZ = 1 << 16 };
 
 static const char *prog = "meet";
 static int status;      // 1 once any pair is rejected or anything fails
 static bool stopped;    // a write failed: read and write no more
 
-static char ib[BUFSZ];  // input; bytes [ip, il) are not read yet
+static char ib[IBUFSZ];  // input; bytes [ip, il) are not read yet
 static size_t ip, il;
 static bool ended;      // no more input will come
 
-static char ob[BUFSZ];  // answers not written yet
+static char ob[OBUFSZ];  // answers not written yet
 static size_t ol;
 
 // Prepares the driver for a run of the program called name.
@@ -187,8 +191,8 @@ static bool refill(size_t keep)
     memmove(ib, ib + keep, il - keep);
     il -= keep;
     ip -= keep < ip ? keep : ip;
-    while (!ended && il < BUFSZ) {
-        ssize_t r = read(0, ib + il, BUFSZ - il);
+    while (!ended && il < IBUFSZ) {
+        ssize_t r = read(0, ib + il, IBUFSZ - il);
         if (r > 0) {
             il += (size_t)r;
             return true;
@@ -237,6 +241,7 @@ static bool digits(const char *p, const char *e)
 
 // The first bytes of a token longer than the buffer, kept for diagnostics.
 static char longhead[SHOWN + 1];
+static_assert(IBUFSZ > SHOWN + 1, "the input buffer holds what a diagnostic shows");
 
 static token next_token(void)
 {
@@ -254,7 +259,7 @@ static token next_token(void)
             j++;
         if (j < il || ended)
             break;
-        if (ip > 0) {  // move the token to the front and read on
+        if (ip > 0 || il < IBUFSZ) {  // the token to the front; read on
             j -= ip;
             refill(ip);
             continue;
@@ -370,9 +375,9 @@ static inline void peek(unsigned long long out[2])
 // needs sb steps to reach their meeting value m.
 static void report(int sa, int sb, long long m)
 {
-    if (BUFSZ - ol < 128)  // the longest line is under 100 bytes
+    if (OBUFSZ - ol < 128)  // the longest line is under 100 bytes
         flush();
-    char *p = ob + ol, *e = ob + BUFSZ;
+    char *p = ob + ol, *e = ob + OBUFSZ;
     auto text = [&](const char *s, size_t n) {
         memcpy(p, s, n);
         p += n;

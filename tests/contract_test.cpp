@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -188,6 +189,40 @@ TEST_P(each_program, answers_each_line_as_it_comes)
     int ws;
     waitpid(pid, &ws, 0);
     close(from[0]);
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
+}
+
+// A number may arrive in pieces, as from a pipe written a little at a time:
+// the pieces make one number, however the reads fall.
+TEST_P(each_program, numbers_split_across_reads)
+{
+    const program p = GetParam();
+    int to[2], from[2];
+    ASSERT_EQ(pipe(to), 0);
+    ASSERT_EQ(pipe(from), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(to[0], 0);
+        dup2(from[1], 1);
+        close(to[1]);
+        close(from[0]);
+        execl(p.path, p.path, (char *)nullptr);
+        _exit(127);
+    }
+    close(to[0]);
+    close(from[1]);
+    for (const char *piece : {"7 2", "3\n1", "0 3\n", "-2147", "483648 -21474", "83648"}) {
+        ASSERT_EQ(write(to[1], piece, strlen(piece)), (ssize_t)strlen(piece));
+        usleep(50000);  // let the program read what came so far
+    }
+    close(to[1]);
+    std::string out;
+    for (std::string line; !(line = line_from(from[0])).empty();)
+        out += line;
+    close(from[0]);
+    int ws;
+    waitpid(pid, &ws, 0);
+    EXPECT_EQ(out, L7_23 + "10 needs 0 steps, 3 needs 1 steps, they meet at 10\n");
     EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
 }
 

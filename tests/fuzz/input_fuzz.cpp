@@ -1,0 +1,106 @@
+// Any bytes in: the query driver neither crashes, nor hangs, nor reads
+// outside its buffers, and what it answers and rejects is what a plain
+// reading of the input contract gives. Built with a small input buffer, so
+// that short inputs cross its end in every way.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "../../common/meet.h"
+#include "redirect.h"
+
+namespace {
+
+enum judged { ANSWER, REJECT, STOP };
+
+// An integer token is an optional sign and digits; its value, when it has
+// one that fits in 32 bits, goes to *val.
+judged judge(const std::string &t, long long *val, bool *fits)
+{
+    size_t i = t[0] == '+' || t[0] == '-';
+    if (i == t.size())
+        return STOP;
+    for (size_t j = i; j < t.size(); j++)
+        if (t[j] < '0' || t[j] > '9')
+            return STOP;
+    while (i + 1 < t.size() && t[i] == '0')
+        i++;
+    std::string digits = t.substr(i);
+    *fits = digits.size() <= 10 && std::stoll(digits) <= 2147483648LL;
+    if (*fits) {
+        *val = std::stoll(digits) * (t[0] == '-' ? -1 : 1);
+        *fits = *val <= 2147483647LL;
+    }
+    return ANSWER;
+}
+
+struct expected {
+    std::string out;
+    int status = 0;
+    int diagnostics = 0;
+};
+
+expected model(const uint8_t *data, size_t size)
+{
+    std::vector<std::string> tokens;
+    std::string t;
+    for (size_t i = 0; i <= size; i++) {
+        char c = i < size ? (char)data[i] : ' ';
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') {
+            if (!t.empty())
+                tokens.push_back(t);
+            t.clear();
+        } else {
+            t += c;
+        }
+    }
+    expected e;
+    for (size_t i = 0; i < tokens.size(); i += 2) {
+        long long x = 0, y = 0;
+        bool xfits = false, yfits = false;
+        bool stop = judge(tokens[i], &x, &xfits) == STOP || i + 1 == tokens.size() ||
+                    judge(tokens[i + 1], &y, &yfits) == STOP;
+        if (stop) {
+            e.status = 1;
+            e.diagnostics++;
+            break;
+        }
+        if (xfits && yfits && (uint32_t)x + (uint32_t)y == 0)
+            break;
+        if (xfits && yfits && x > 0 && y > 0) {
+            char line[100];
+            snprintf(line, sizeof line, "%lld needs 0 steps, %lld needs 0 steps, they meet at 0\n", x, y);
+            e.out += line;
+        } else {
+            e.status = 1;
+            e.diagnostics++;
+        }
+    }
+    return e;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    captured c = redirected(std::string((const char *)data, size), [] {
+        begin("fuzz");
+        while (next_pair())
+            report(0, 0, 0);
+        return finish();
+    });
+    expected e = model(data, size);
+    size_t lines = 0;
+    for (unsigned char ch : c.err) {
+        lines += ch == '\n';
+        if (ch != '\n' && (ch < ' ' || ch > '~'))
+            abort();  // a diagnostic let a raw byte through
+    }
+    if (c.out != e.out || c.status != e.status || lines != (size_t)e.diagnostics) {
+        fprintf(stderr, "out:\n%s\nwanted:\n%s\nstatus %d, wanted %d; diagnostics %zu, wanted %d\n%s",
+                c.out.c_str(), e.out.c_str(), c.status, e.status, lines, e.diagnostics, c.err.c_str());
+        abort();
+    }
+    return 0;
+}

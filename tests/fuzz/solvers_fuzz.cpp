@@ -1,0 +1,38 @@
+// Pairs of starts in: both programs, run whole in this process, write the
+// reference's line for every pair. Each 9 bytes of input make a pair: one
+// byte picks the range of both starts (so that small starts and those near
+// the tables' bounds come up as often as the wide ones), eight give them.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "../reference.h"
+#include "redirect.h"
+
+int tabmeet_main();
+int markmeet_main();
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const uint32_t ranges[] = {2147483647, 1000000, 3000000, 1000};
+    std::string input, want;
+    for (size_t i = 0; i + 9 <= size && i < 9 * 16; i += 9) {
+        uint32_t range = ranges[data[i] & 3], x, y;
+        memcpy(&x, data + i + 1, 4);
+        memcpy(&y, data + i + 5, 4);
+        long long a = x % range + 1, b = y % range + 1;
+        input += std::to_string(a) + " " + std::to_string(b) + "\n";
+        want += reference(a, b);
+    }
+    input += "0 0\n";
+    for (auto program : {tabmeet_main, markmeet_main}) {
+        captured c = redirected(input, program);
+        if (c.out != want || c.status != 0 || !c.err.empty()) {
+            fprintf(stderr, "input:\n%s\ngot:\n%s\nwanted:\n%s\n%s", input.c_str(), c.out.c_str(),
+                    want.c_str(), c.err.c_str());
+            abort();
+        }
+    }
+    return 0;
+}
