@@ -188,9 +188,11 @@ static size_t quote(const char *p, size_t n, char *out)
 static bool refill(size_t keep)
 {
     flush();  // whoever is typing sees the answers before we wait for more
+    if (stopped)
+        ended = true;  // no answer can be written: read no more
     memmove(ib, ib + keep, il - keep);
     il -= keep;
-    ip -= keep < ip ? keep : ip;
+    ip -= keep;
     while (!ended && il < IBUFSZ) {
         ssize_t r = read(0, ib + il, IBUFSZ - il);
         if (r > 0) {
@@ -321,7 +323,7 @@ static bool next_pair(void)
     char q[2 * (4 * SHOWN + 3) + 1];
     while (!stopped) {
         token x = next_token();
-        if (x.kind == END)
+        if (x.kind == END || stopped)
             return false;
         if (x.kind == BAD) {
             complain(q, quote(x.p, x.n, q), "not an integer");
@@ -330,6 +332,8 @@ static bool next_pair(void)
         // Reading the next token may move x's text away; keep what shows it.
         size_t n = x.kind == INT ? 0 : show(x, q);
         token y = next_token();
+        if (stopped)
+            return false;
         if (n == 0)
             n = show(x, q);
         if (y.kind == END) {

@@ -1,4 +1,5 @@
 // The input contract, case by case, against both programs as built.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 
@@ -163,67 +164,74 @@ std::string line_from(int fd)
     return s;
 }
 
+// A program whose standard input and output are pipes held by the test.
+struct piped {
+    int to, from;  // its standard input and output
+    pid_t pid;
+
+    piped(const char *prog, int out = -1)
+    {
+        int in[2], back[2];  // the program gets its own ends, and only those
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(back, O_CLOEXEC) != 0)
+            abort();
+        pid = spawn(prog, in[0], out < 0 ? back[1] : out, 2);
+        close(in[0]);
+        close(back[1]);
+        to = in[1];
+        from = back[0];
+    }
+    void send(const char *s) { EXPECT_EQ(write(to, s, strlen(s)), (ssize_t)strlen(s)); }
+    int end()
+    {
+        close(to);
+        close(from);
+        return status_of(pid);
+    }
+};
+
 // Someone typing pairs sees each answer before typing the next line.
 TEST_P(each_program, answers_each_line_as_it_comes)
 {
-    const program p = GetParam();
-    int to[2], from[2];
-    ASSERT_EQ(pipe(to), 0);
-    ASSERT_EQ(pipe(from), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(to[0], 0);
-        dup2(from[1], 1);
-        close(to[1]);
-        close(from[0]);
-        execl(p.path, p.path, (char *)nullptr);
-        _exit(127);
-    }
-    close(to[0]);
-    close(from[1]);
-    ASSERT_EQ(write(to[1], "7 23\n", 5), 5);
-    EXPECT_EQ(line_from(from[0]), L7_23);
-    ASSERT_EQ(write(to[1], "23\n7\n", 5), 5);
-    EXPECT_EQ(line_from(from[0]), L23_7);
-    close(to[1]);
-    int ws;
-    waitpid(pid, &ws, 0);
-    close(from[0]);
-    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
+    piped p(GetParam().path);
+    p.send("7 23\n");
+    EXPECT_EQ(line_from(p.from), L7_23);
+    p.send("23\n7\n");
+    EXPECT_EQ(line_from(p.from), L23_7);
+    EXPECT_EQ(p.end(), 0);
 }
 
 // A number may arrive in pieces, as from a pipe written a little at a time:
 // the pieces make one number, however the reads fall.
 TEST_P(each_program, numbers_split_across_reads)
 {
-    const program p = GetParam();
-    int to[2], from[2];
-    ASSERT_EQ(pipe(to), 0);
-    ASSERT_EQ(pipe(from), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(to[0], 0);
-        dup2(from[1], 1);
-        close(to[1]);
-        close(from[0]);
-        execl(p.path, p.path, (char *)nullptr);
-        _exit(127);
-    }
-    close(to[0]);
-    close(from[1]);
+    piped p(GetParam().path);
     for (const char *piece : {"7 2", "3\n1", "0 3\n", "-2147", "483648 -21474", "83648"}) {
-        ASSERT_EQ(write(to[1], piece, strlen(piece)), (ssize_t)strlen(piece));
+        p.send(piece);
         usleep(50000);  // let the program read what came so far
     }
-    close(to[1]);
+    close(p.to);
+    p.to = -1;
     std::string out;
-    for (std::string line; !(line = line_from(from[0])).empty();)
+    for (std::string line; !(line = line_from(p.from)).empty();)
         out += line;
-    close(from[0]);
-    int ws;
-    waitpid(pid, &ws, 0);
     EXPECT_EQ(out, L7_23 + "10 needs 0 steps, 3 needs 1 steps, they meet at 10\n");
-    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
+    EXPECT_EQ(p.end(), 0);
+}
+
+// Once an answer cannot be written, the program stops: it does not wait
+// for input that no one will see answered.
+TEST_P(each_program, failed_write_stops_the_run)
+{
+    int full = open("/dev/full", O_WRONLY);
+    piped p(GetParam().path, full);
+    close(full);
+    p.send("7 23\n");
+    int ws = 0;
+    for (int i = 0; i < 100 && waitpid(p.pid, &ws, WNOHANG) == 0; i++)
+        usleep(50000);
+    EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 1) << "still running with its input open";
+    kill(p.pid, SIGKILL);
+    p.end();
 }
 
 // A reader that stops early (| head) gets no complaint.
@@ -237,22 +245,13 @@ TEST_P(each_program, closed_pipe_ends_quietly)
     fwrite(input.data(), 1, input.size(), in);
     rewind(in);
     int from[2];
-    ASSERT_EQ(pipe(from), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGPIPE, SIG_DFL);
-        dup2(fileno(in), 0);
-        dup2(from[1], 1);
-        dup2(fileno(err), 2);
-        close(from[0]);
-        execl(p.path, p.path, (char *)nullptr);
-        _exit(127);
-    }
+    ASSERT_EQ(pipe2(from, O_CLOEXEC), 0);
+    pid_t pid = spawn(p.path, fileno(in), from[1], fileno(err));
     close(from[1]);
     EXPECT_EQ(line_from(from[0]), "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n");
     close(from[0]);
-    int ws;
-    waitpid(pid, &ws, 0);
+    int status = status_of(pid);
+    EXPECT_TRUE(status == 128 + SIGPIPE || status == 1) << status;
     EXPECT_EQ(slurp(err), "");
     fclose(in);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,30 +29,43 @@ inline std::string slurp(FILE *f)
     return s;
 }
 
+// Starts prog with in, out and err as its standard input, output and error.
+inline pid_t spawn(const std::string &prog, int in, int out, int err)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(120);  // a program that hangs fails instead of stalling the suite
+        signal(SIGPIPE, SIG_DFL);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execl(prog.c_str(), prog.c_str(), (char *)nullptr);
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits for pid; returns its exit status, or 128 + the signal that ended it.
+inline int status_of(pid_t pid)
+{
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+}
+
 inline outcome run(const std::string &prog, const std::string &input, how h = SEPARATE)
 {
     FILE *in = tmpfile(), *out = tmpfile(), *err = tmpfile();
     fwrite(input.data(), 1, input.size(), in);
     fflush(in);
     rewind(in);
-    pid_t pid = fork();
-    if (pid == 0) {
-        alarm(120);  // a program that hangs fails instead of stalling the suite
-        dup2(fileno(in), 0);
-        if (h == FULL)
-            dup2(open("/dev/full", O_WRONLY), 1);
-        else
-            dup2(fileno(out), 1);
-        dup2(h == MERGED ? fileno(out) : fileno(err), 2);
-        execl(prog.c_str(), prog.c_str(), (char *)nullptr);
-        _exit(127);
-    }
-    int ws = 0;
-    waitpid(pid, &ws, 0);
+    int full = open("/dev/full", O_WRONLY);
+    pid_t pid = spawn(prog, fileno(in), h == FULL ? full : fileno(out),
+                      h == MERGED ? fileno(out) : fileno(err));
+    int status = status_of(pid);
+    close(full);
     fclose(in);
-    outcome o{slurp(out), slurp(err), 0};
-    o.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-    return o;
+    return {slurp(out), slurp(err), status};
 }
 
 #endif
