@@ -45,8 +45,10 @@ int main()
             sb++;
         }
         int sa = v[e];
-        // e lies on both trajectories. If the walk came down to it from
-        // above the bound, the two may have met earlier among unmarked
+        // e lies on both trajectories. An unmarked value within the bound is
+        // not on A's trajectory, and then neither is anything before it on
+        // B's, so a walk that came to e from such a value met A's there.
+        // From above the bound it may have met A's earlier, among unmarked
         // values: start again from both ends at the same distance before e,
         // and step together until the walkers agree.
         if (p > M) {
