@@ -82,10 +82,11 @@ cxx=$(c++ --version | head -n 1)
   echo "| \`tabmeet\`, 1,000,000 pairs | $plain_tab | $tab | $(ratio "$tab" "$plain_tab") |"
   echo "| \`markmeet\`, 10,000 pairs | $plain_mark | $mark | $(ratio "$mark" "$plain_mark") |"
   echo
-  echo "Both markmeets spend nearly all their time clearing the 8 MB table for every pair, so their"
-  echo "wall times differ by the machine's noise. What each spends per pair beyond that clearing,"
-  echo "in instructions counted by callgrind on 100 pairs: straightforward $(commas "$plain_beyond"),"
-  echo "this $(commas "$beyond") (ratio $(ratio "$beyond" "$plain_beyond"))."
+  echo "Both markmeets spend nearly all their time clearing the 8 MB table for every pair, at a speed"
+  echo "that varies from run to run on a shared machine, so their wall times say little about the rest"
+  echo "of their work. What each spends per pair beyond the clearing, in instructions counted by"
+  echo "callgrind on 100 pairs: straightforward $(commas "$plain_beyond"), this $(commas "$beyond")"
+  echo "(ratio $(ratio "$beyond" "$plain_beyond"))."
 } > "$out/results.md"
 
 gnuplot <<GP
