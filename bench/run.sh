@@ -43,10 +43,10 @@ beyond_reset() {
 
 : > "$out/times.dat"
 rows=""
-for spec in "tabmeet 0 20" "tabmeet 1 20" "tabmeet 10 20" "tabmeet 100 20" "tabmeet 1000 20" "tabmeet 10000 10" \
+for job in "tabmeet 0 20" "tabmeet 1 20" "tabmeet 10 20" "tabmeet 100 20" "tabmeet 1000 20" "tabmeet 10000 10" \
             "tabmeet 100000 10" "tabmeet 1000000 7" \
             "markmeet 1 20" "markmeet 10 20" "markmeet 100 10" "markmeet 1000 7" "markmeet 10000 5"; do
-  set -- $spec
+  set -- $job
   t=$(median "$bin/$1" "$2" "$3")
   m=$(peak "$bin/$1" "$2")
   echo "$1 $2: $t ms, $(mib "$m") MiB" >&2
