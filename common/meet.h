@@ -399,6 +399,27 @@ static void report(int sa, int sb, long long m)
     ol = (size_t)(p - ob);
 }
 
+// Finds where the trajectories of a and b meet, given that a stands d steps
+// further from that value than b (d < 0: b stands further), and reports it:
+// the further walker goes ahead by the difference, then both step together
+// until they agree. Walkers at equal distance from the meeting value hold the
+// same value only from there on.
+static inline void walk_aligned(int d)
+{
+    long long x = a, y = b;
+    int sa = 0, sb = 0;
+    for (; sa < d; sa++)
+        x = step(x);
+    for (; sb < -d; sb++)
+        y = step(y);
+    int k = 0;
+    for (; x != y; k++) {
+        x = step(x);
+        y = step(y);
+    }
+    report(sa + k, sb + k, x);
+}
+
 // Ends the run: writes what is left and gives the exit status.
 static int finish(void)
 {

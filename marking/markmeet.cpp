@@ -49,24 +49,12 @@ int main()
         // not on A's trajectory, and then neither is anything before it on
         // B's, so a walk that came to e from such a value met A's there.
         // From above the bound it may have met A's earlier, among unmarked
-        // values: start again from both ends at the same distance before e,
-        // and step together until the walkers agree.
-        if (p > M) {
-            long long x = a, y = b;
-            int sx = 0, sy = 0;
-            for (; sa - sx > sb - sy; sx++)
-                x = step(x);
-            for (; sb - sy > sa - sx; sy++)
-                y = step(y);
-            for (; x != y; sx++, sy++) {
-                x = step(x);
-                y = step(y);
-            }
-            sa = sx;
-            sb = sy;
-            e = x;
-        }
-        report(sa, sb, e);
+        // values: walk again from both starts, aligned at the same distance
+        // before e.
+        if (p > M)
+            walk_aligned(sa - sb);
+        else
+            report(sa, sb, e);
     }
     return finish();
 }

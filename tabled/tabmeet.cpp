@@ -63,21 +63,9 @@ int main()
             x = step(x);
         for (; y > N || v[y] < 0; d--)
             y = step(y);
-        d += v[x] - v[y];  // how much further A is from 1 than B
-
-        int sa = 0, sb = 0;
-        x = a;
-        y = b;
-        for (; sa < d; sa++)
-            x = step(x);
-        for (; sb < -d; sb++)
-            y = step(y);
-        int k = 0;
-        for (; x != y; k++) {
-            x = step(x);
-            y = step(y);
-        }
-        report(sa + k, sb + k, x);
+        // How much further A stands from 1 than B, and so from their meeting.
+        d += v[x] - v[y];
+        walk_aligned(d);
     }
     return finish();
 }
