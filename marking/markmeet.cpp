@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "../common/meet.h"
+#include "../common/walk.h"
 
 // The marking bound: the largest value that carries a mark. Values above it
 // are walked through unmarked.
@@ -21,7 +22,7 @@ enum { M = 2001000 };
 HUGE_ALIGNED static int v[M + 1];
 
 // Marks the trajectory of c, down to and including its final 1.
-static void go(long long c)
+static void go(uint64_t c)
 {
     int k = 0;
     for (; c != 1; c = step(c), k++)
@@ -30,14 +31,19 @@ static void go(long long c)
     v[1] = k;
 }
 
-int main()
+int main(int argc, char **argv)
 {
-    want_huge_pages(v, sizeof v);
     begin("markmeet");
+    int done = arguments(argc, argv,
+                         "It computes nothing in advance: for each pair it marks A's trajectory\n"
+                         "in a table and walks B's until it reaches a marked value.\n");
+    if (done >= 0)
+        return done;
+    want_huge_pages(v, sizeof v);
     while (next_pair()) {
         memset(v, 0xFF, sizeof v);
         go(a);
-        long long e = b, p = 0;  // B's walker and the value before it
+        uint64_t e = (uint64_t)b, p = 0;  // B's walker and the value before it
         int sb = 0;
         while (e > M || v[e] < 0) {
             p = e;
@@ -51,10 +57,10 @@ int main()
         // From above the bound it may have met A's earlier, among unmarked
         // values: walk again from both starts, aligned at the same distance
         // before e.
+        meeting w = {sa, sb, e};
         if (p > M)
-            walk_aligned(sa - sb);
-        else
-            report(sa, sb, e);
+            w = walk_aligned((uint64_t)a, (uint64_t)b, sa - sb);
+        report(a, w.sa, b, w.sb, w.m);
     }
     return finish();
 }

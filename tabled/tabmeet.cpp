@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "../common/meet.h"
+#include "../common/walk.h"
 
 // The table bound: the largest value that gets an entry. The trajectories of
 // the starts up to 1,000,000 pass through values up to here (a few hundred
@@ -25,7 +26,7 @@ HUGE_ALIGNED static int v[N + 11];
 
 // Returns the remaining distance of c, tabling it and that of every value
 // within the bound on the way down.
-static int go(long long c)
+static int go(uint64_t c)
 {
     if (c == 1)
         return v[1] = 0;
@@ -37,14 +38,26 @@ static int go(long long c)
     return r;
 }
 
-int main()
+int main(int argc, char **argv)
 {
-    want_huge_pages(v, sizeof v);
-    memset(v, 0xFF, sizeof v);
-    for (int i = 1; i <= 1000000; i++)
-        go(i);
-
     begin("tabmeet");
+    int done = arguments(argc, argv,
+                         "It first tables how many steps every value up to 1,001,000 on the\n"
+                         "trajectories of the starts up to 1,000,000 takes to reach 1, and then\n"
+                         "answers a million pairs in a fraction of a second.\n");
+    if (done >= 0)
+        return done;
+    // The table never changes after the fill, so one fill serves every run
+    // in a process (the fuzzer runs main again and again).
+    static bool filled;
+    if (!filled) {
+        want_huge_pages(v, sizeof v);
+        memset(v, 0xFF, sizeof v);
+        for (int i = 1; i <= 1000000; i++)
+            go(i);
+        filled = true;
+    }
+
     while (next_pair()) {
         // The table is too large for the cache, and looking up a start
         // would stall on memory: ask for the next pair's entries now, to
@@ -58,14 +71,15 @@ int main()
         // The table stays as the fill left it: a start it does not cover is
         // walked down to the first value it does, without tabling anything.
         int d = 0;
-        long long x = a, y = b;
+        uint64_t x = (uint64_t)a, y = (uint64_t)b;
         for (; x > N || v[x] < 0; d++)
             x = step(x);
         for (; y > N || v[y] < 0; d--)
             y = step(y);
         // How much further A stands from 1 than B, and so from their meeting.
         d += v[x] - v[y];
-        walk_aligned(d);
+        meeting w = walk_aligned((uint64_t)a, (uint64_t)b, d);
+        report(a, w.sa, b, w.sb, w.m);
     }
     return finish();
 }

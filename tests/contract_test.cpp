@@ -57,6 +57,11 @@ const std::vector<contract_case> cases = {
     {"signs_and_leading_zeros", "+7 0023\n-0 +0\n", L7_23, false, 0},
     {"largest_start", "2147483647 2147483647\n",
      "2147483647 needs 0 steps, 2147483647 needs 0 steps, they meet at 2147483647\n", false, 0},
+    // The largest value markmeet marks, and the largest tabmeet tables.
+    {"on_the_bounds", "2001000 2001000 1001000 1001000\n",
+     "2001000 needs 0 steps, 2001000 needs 0 steps, they meet at 2001000\n"
+     "1001000 needs 0 steps, 1001000 needs 0 steps, they meet at 1001000\n",
+     false, 0},
     {"non_positive_starts_skipped", "0 5\n7 23\n-3 4\n23 7\n4 -3\n0 0\n", L7_23 + L23_7, true, 1},
     {"too_large_starts_skipped", "2147483648 1\n7 23\n99999999999999999999 1\n23 7\n", L7_23 + L23_7,
      true, 1},
@@ -65,13 +70,18 @@ const std::vector<contract_case> cases = {
     {"word_after_pairs", "7 23 12x 5 23 7\n", L7_23, true, 1},
     {"decimal_point", "7.5 1\n", "", true, 1},
     {"nul_byte", std::string("7 23 \0 1 1\n", 11), L7_23, true, 1},
-    {"bare_sign", "+ 1\n", "", true, 1},
-    {"two_signs", "+-5 1\n", "", true, 1},
+    // A token that is not an integer stops the run: the pair after it
+    // must not be answered.
+    {"bare_sign", "+ 1 1 1\n", "", true, 1},
+    {"two_signs", "+-5 1 1 1\n", "", true, 1},
+    {"sign_after_sign", "-+5 1 1 1\n", "", true, 1},
     {"trailing_sign", "5- 1\n", "", true, 1},
     {"input_ends_inside_pair", "7 23 7", L7_23, true, 1},
     {"input_ends_inside_rejected_pair", "0 5 7\n", "", true, 1},
     // Tokens longer than any input buffer.
     {"long_leading_zeros", std::string(100000, '0') + "7 23 0 0", L7_23, false, 0},
+    {"leading_zeros_fill_the_buffer", std::string(65536, '0') + "7 23 0 0", L7_23, false, 0},
+    {"zeros_fill_the_buffer_then_zero", std::string(65536, '0') + " 0 7 23", "", false, 0},
     {"long_zero_sum_pair", "-" + std::string(70000, '0') + "5 5 7 23", "", false, 0},
     {"long_number_skipped", std::string(100000, '9') + " 1 7 23", L7_23, true, 1},
     {"long_word", std::string(70000, '1') + "x 1 7 23", "", true, 1},
@@ -113,18 +123,37 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
 {
     const program p = GetParam();
     const std::string name = p.name;
+    // 16383 lines of "1 1" fill the first 65532 bytes of the input buffer:
+    // a start at its very end, the other after the next read.
+    std::string full;
+    for (int i = 0; i < 16383; i++)
+        full += "1 1\n";
+    const std::string ones = full.substr(0, 10 * 4);  // ten lines of "1 1"
     const struct {
         std::string input, err;
     } table[] = {
-        {"12x", "'12x': not an integer"},
-        {"\x1b[2J 1", "'\\x1b[2J': not an integer"},
-        {"it's\\ 1", "'it\\'s\\\\': not an integer"},
-        {"\xff\x01", "'\\xff\\x01': not an integer"},
-        {std::string(1000, 'x'), "'" + std::string(32, 'x') + "...': not an integer"},
-        {"0 5", "'0 5': starts must be from 1 to 2147483647"},
-        {"+07 -0012", "'7 -12': starts must be from 1 to 2147483647"},
-        {"5 99999999999", "'5 99999999999': starts must be from 1 to 2147483647"},
-        {"7", "'7': input ends inside a pair"},
+        {"12x", "line 1: '12x': not an integer"},
+        {"\x1b[2J 1", "line 1: '\\x1b[2J': not an integer"},
+        {"it's\\ 1", "line 1: 'it\\'s\\\\': not an integer"},
+        {"\xff\x01", "line 1: '\\xff\\x01': not an integer"},
+        {"\x7f", "line 1: '\\x7f': not an integer"},
+        {std::string(32, 'x'), "line 1: '" + std::string(32, 'x') + "': not an integer"},
+        {std::string(33, 'x'), "line 1: '" + std::string(32, 'x') + "...': not an integer"},
+        {std::string(1000, 'x'), "line 1: '" + std::string(32, 'x') + "...': not an integer"},
+        {"0 5", "line 1: '0 5': starts must be from 1 to 2147483647"},
+        {"+07 -0012", "line 1: '7 -12': starts must be from 1 to 2147483647"},
+        {"5 99999999999", "line 1: '5 99999999999': starts must be from 1 to 2147483647"},
+        {"7", "line 1: '7': input ends inside a pair"},
+        // The line a diagnostic names is the one its item starts on.
+        {ones + "\n\r\n0 5", "line 13: '0 5': starts must be from 1 to 2147483647"},
+        {ones + "0\n\n5\n", "line 11: '0 5': starts must be from 1 to 2147483647"},
+        {ones + "1 1 abc\n", "line 11: 'abc': not an integer"},
+        {ones + "1\n1\n\n7\n", "line 14: '7': input ends inside a pair"},
+        {full + "  0\n\n5\n", "line 16384: '0 5': starts must be from 1 to 2147483647"},
+        {full + full + "\n" + std::string(70000, 'y'),
+         "line 32768: '" + std::string(32, 'y') + "...': not an integer"},
+        {full + "\n" + std::string(70000, '9') + "\n1", "line 16385: '" + std::string(32, '9') +
+                                                           "... 1': starts must be from 1 to 2147483647"},
     };
     for (const auto &t : table) {
         outcome o = run(p.path, t.input);
@@ -138,8 +167,8 @@ TEST_P(each_program, answers_and_diagnostics_keep_their_order)
 {
     const program p = GetParam();
     outcome o = run(p.path, "7 23 0 5 23 7 x", MERGED);
-    std::string d = std::string(p.name) + ": '0 5': starts must be from 1 to 2147483647\n";
-    EXPECT_EQ(o.out, L7_23 + d + L23_7 + p.name + ": 'x': not an integer\n");
+    std::string d = std::string(p.name) + ": line 1: '0 5': starts must be from 1 to 2147483647\n";
+    EXPECT_EQ(o.out, L7_23 + d + L23_7 + p.name + ": line 1: 'x': not an integer\n");
 }
 
 TEST_P(each_program, failed_write_is_an_error)
@@ -234,26 +263,124 @@ TEST_P(each_program, failed_write_stops_the_run)
     p.end();
 }
 
-// A reader that stops early (| head) gets no complaint.
+// A reader that stops early (| head) gets no complaint: the program is
+// ended by SIGPIPE, or, where SIGPIPE is ignored, stops at the failed write.
 TEST_P(each_program, closed_pipe_ends_quietly)
 {
     const program p = GetParam();
     std::string input;
     for (int i = 0; i < 20000; i++)
         input += "1 1\n";
-    FILE *in = tmpfile(), *err = tmpfile();
-    fwrite(input.data(), 1, input.size(), in);
-    rewind(in);
-    int from[2];
-    ASSERT_EQ(pipe2(from, O_CLOEXEC), 0);
-    pid_t pid = spawn(p.path, fileno(in), from[1], fileno(err));
-    close(from[1]);
-    EXPECT_EQ(line_from(from[0]), "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n");
-    close(from[0]);
-    int status = status_of(pid);
-    EXPECT_TRUE(status == 128 + SIGPIPE || status == 1) << status;
-    EXPECT_EQ(slurp(err), "");
-    fclose(in);
+    for (bool sigpipe : {true, false}) {
+        SCOPED_TRACE(sigpipe ? "SIGPIPE by default" : "SIGPIPE ignored");
+        FILE *in = tmpfile(), *err = tmpfile();
+        fwrite(input.data(), 1, input.size(), in);
+        rewind(in);
+        int from[2];
+        ASSERT_EQ(pipe2(from, O_CLOEXEC), 0);
+        pid_t pid = spawn(p.path, fileno(in), from[1], fileno(err), {}, sigpipe);
+        close(from[1]);
+        EXPECT_EQ(line_from(from[0]), "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n");
+        close(from[0]);
+        EXPECT_EQ(status_of(pid), sigpipe ? 128 + SIGPIPE : 1);
+        EXPECT_EQ(slurp(err), "");
+        fclose(in);
+    }
+}
+
+TEST_P(each_program, read_error_is_an_error)
+{
+    const program p = GetParam();
+    int dir = open("/", O_RDONLY | O_DIRECTORY);
+    FILE *out = tmpfile(), *err = tmpfile();
+    int status = status_of(spawn(p.path, dir, fileno(out), fileno(err)));
+    close(dir);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(slurp(out), "");
+    EXPECT_EQ(slurp(err), std::string(p.name) + ": read error: Is a directory\n");
+}
+
+// Starts a process that writes head to a pipe, then filler for ever (until
+// the reader goes away); returns the pipe's reading end.
+int endless(const std::string &head, char filler)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        abort();
+    if (fork() == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        close(fds[0]);
+        std::string more(4096, filler);
+        if (write(fds[1], head.data(), head.size()) == (ssize_t)head.size())
+            while (write(fds[1], more.data(), more.size()) > 0) {
+            }
+        _exit(0);
+    }
+    close(fds[1]);
+    return fds[0];
+}
+
+// A token that can no longer be an integer ends the run at once, even when
+// the input never ends: a stream of NULs, of letters, or of digits that
+// turn into letters.
+TEST_P(each_program, endless_token_ends_the_run)
+{
+    const program p = GetParam();
+    std::string nuls;
+    for (int i = 0; i < 32; i++)
+        nuls += "\\x00";
+    const struct {
+        std::string head;
+        char filler;
+        std::string out, err;
+    } table[] = {
+        {"", '\0', "", "line 1: '" + nuls + "...': not an integer"},
+        {"7 23\n", 'x', L7_23, "line 2: '" + std::string(32, 'x') + "...': not an integer"},
+        {"7 23 12", 'z', L7_23, "line 1: '12" + std::string(30, 'z') + "...': not an integer"},
+    };
+    for (const auto &t : table) {
+        SCOPED_TRACE(t.head + t.filler);
+        int in = endless(t.head, t.filler);
+        FILE *out = tmpfile(), *err = tmpfile();
+        int status = status_of(spawn(p.path, in, fileno(out), fileno(err)));
+        close(in);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(slurp(out), t.out);
+        EXPECT_EQ(slurp(err), std::string(p.name) + ": " + t.err + "\n");
+        wait(nullptr);  // the writer, ended by SIGPIPE
+    }
+}
+
+// --help and --version answer without reading the input; any other argument
+// is a wrong call (status 2), and nothing is read either.
+TEST_P(each_program, arguments)
+{
+    const program p = GetParam();
+    const std::string name = p.name;
+    outcome help = run(p.path, "7 23\n", SEPARATE, {"--help"});
+    EXPECT_EQ(help.out.rfind("Usage: " + name + " < PAIRS\n", 0), 0u) << help.out;
+    for (const char *part : {"standard input", "A needs SA steps, B needs SB steps, they meet at M",
+                             "Exit status", "2 for a wrong call"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    EXPECT_NE(help.out.find("man " + name + "\n"), std::string::npos);
+    EXPECT_EQ(help.out.find("they meet at 40"), std::string::npos) << "read its input";
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.status, 0);
+
+    outcome version = run(p.path, "7 23\n", SEPARATE, {"--version"});
+    EXPECT_EQ(version.out, name + " " MEET_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.status, 0);
+
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"pairs.txt"}, {"-"}, {"pairs.txt", "--help"}, {"--hlep"}}) {
+        outcome o = run(p.path, "7 23\n", SEPARATE, args);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, name + ": '" + args[0] +
+                             "': no arguments are taken; pairs are read from standard input\n"
+                             "Try '" + name + " --help' for more information.\n");
+        EXPECT_EQ(o.status, 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, each_program, ::testing::ValuesIn(programs),

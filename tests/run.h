@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -29,17 +30,24 @@ inline std::string slurp(FILE *f)
     return s;
 }
 
-// Starts prog with in, out and err as its standard input, output and error.
-inline pid_t spawn(const std::string &prog, int in, int out, int err)
+// Starts prog with in, out and err as its standard input, output and error,
+// and args as its arguments. With sigpipe false it starts with SIGPIPE
+// ignored, as it is under many services and some shells.
+inline pid_t spawn(const std::string &prog, int in, int out, int err,
+                   const std::vector<std::string> &args = {}, bool sigpipe = true)
 {
+    std::vector<const char *> argv{prog.c_str()};
+    for (const auto &arg : args)
+        argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         alarm(120);  // a program that hangs fails instead of stalling the suite
-        signal(SIGPIPE, SIG_DFL);
+        signal(SIGPIPE, sigpipe ? SIG_DFL : SIG_IGN);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        execl(prog.c_str(), prog.c_str(), (char *)nullptr);
+        execv(prog.c_str(), const_cast<char **>(argv.data()));
         _exit(127);
     }
     return pid;
@@ -53,7 +61,8 @@ inline int status_of(pid_t pid)
     return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
 }
 
-inline outcome run(const std::string &prog, const std::string &input, how h = SEPARATE)
+inline outcome run(const std::string &prog, const std::string &input, how h = SEPARATE,
+                   const std::vector<std::string> &args = {})
 {
     FILE *in = tmpfile(), *out = tmpfile(), *err = tmpfile();
     fwrite(input.data(), 1, input.size(), in);
@@ -61,7 +70,7 @@ inline outcome run(const std::string &prog, const std::string &input, how h = SE
     rewind(in);
     int full = open("/dev/full", O_WRONLY);
     pid_t pid = spawn(prog, fileno(in), h == FULL ? full : fileno(out),
-                      h == MERGED ? fileno(out) : fileno(err));
+                      h == MERGED ? fileno(out) : fileno(err), args);
     int status = status_of(pid);
     close(full);
     fclose(in);

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     captured c = redirected(std::string((const char *)data, size), [] {
         begin("fuzz");
         while (next_pair())
-            report(0, 0, 0);
+            report(a, 0, b, 0, 0);
         return finish();
     });
     expected e = model(data, size);

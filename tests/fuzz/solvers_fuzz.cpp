@@ -10,8 +10,8 @@
 #include "../reference.h"
 #include "redirect.h"
 
-int tabmeet_main();
-int markmeet_main();
+int tabmeet_main(int argc, char **argv);
+int markmeet_main(int argc, char **argv);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -27,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     input += "0 0\n";
     for (auto program : {tabmeet_main, markmeet_main}) {
-        captured c = redirected(input, program);
+        captured c = redirected(input, [program] {
+            char name[] = "meet", *argv[] = {name, nullptr};
+            return program(1, argv);
+        });
         if (c.out != want || c.status != 0 || !c.err.empty()) {
             fprintf(stderr, "input:\n%s\ngot:\n%s\nwanted:\n%s\n%s", input.c_str(), c.out.c_str(),
                     want.c_str(), c.err.c_str());

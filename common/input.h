@@ -1,0 +1,249 @@
+// How tabmeet and markmeet read: standard input through one buffer, cut
+// into white-space separated tokens, each judged an integer that fits in
+// 32 bits, one too large, or no integer at all; and the input line each
+// token starts on, for the diagnostics.
+//
+// An integer is an optional sign and decimal digits ("+7" and "007" are 7).
+// White space is space, \t, \n, \v, \f and \r. A token longer than the
+// buffer is still judged whole when it could be an integer (leading zeros
+// are dropped as they come); one whose first bytes already rule that out
+// is judged at once, without reading the rest of it, so that endless input
+// such as /dev/zero ends the run.
+#ifndef INPUT_H
+#define INPUT_H
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "output.h"
+
+// 64 KiB: reads stay few, and the buffer stays in cache beside the tables.
+// (The input fuzzer shrinks it to a few dozen bytes, so that short inputs
+// cross its end in every way.)
+#ifndef INPUT_BUFFER
+#define INPUT_BUFFER (1 << 16)
+#endif
+enum { IBUFSZ = INPUT_BUFFER };
+static_assert(IBUFSZ > SHOWN + 1, "the input buffer holds what a diagnostic shows");
+
+static char ib[IBUFSZ];  // input; bytes [ip, il) are not taken yet
+static size_t ip, il;
+static bool ended;  // no more input will come
+
+// Lines are counted only when bytes leave the buffer or a diagnostic asks,
+// a few cycles per 64 KiB, not per token. lines is the number of newlines
+// before ib[counted].
+static long long lines;
+static size_t counted;
+// A position whose line is still wanted after it leaves the buffer (the
+// first start of a pair while the second is read), and its line once it has.
+static size_t held = SIZE_MAX;
+static long long held_line;
+
+static void input_begin(void)
+{
+    ip = il = counted = 0;
+    ended = false;
+    lines = 0;
+    held = SIZE_MAX;
+}
+
+// The number of newlines in p[0, n). It runs over every byte of the input,
+// so it has to cost next to nothing: 16 bytes at a time where the CPU has
+// SSE2 (every x86-64 has), eight elsewhere.
+static long long newlines(const char *p, size_t n)
+{
+    long long count = 0;
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i nl = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+        // Each byte of sum counts the newlines in its lane, 255 at most.
+        __m128i sum = zero;
+        for (size_t end = i + 16 * 255 < n ? i + 16 * 255 : n; i + 16 <= end; i += 16) {
+            __m128i w = _mm_loadu_si128((const __m128i *)(p + i));
+            sum = _mm_sub_epi8(sum, _mm_cmpeq_epi8(w, nl));
+        }
+        sum = _mm_sad_epu8(sum, zero);  // two sums of eight lanes
+        count += _mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
+    }
+#else
+    const uint64_t ones = 0x0101010101010101u, low7 = 0x7f7f7f7f7f7f7f7fu;
+    while (i + 8 <= n) {
+        uint64_t sum = 0;  // as above, in the eight bytes of a word
+        for (size_t end = i + 8 * 255 < n ? i + 8 * 255 : n; i + 8 <= end; i += 8) {
+            uint64_t w;
+            memcpy(&w, p + i, 8);
+            w ^= '\n' * ones;               // a newline byte becomes 0
+            w = ((w & low7) + low7) | w;    // top bit set where the byte is not 0
+            sum += (~w >> 7) & ones;
+        }
+        sum = (sum & 0x00ff00ff00ff00ffu) + ((sum >> 8) & 0x00ff00ff00ff00ffu);
+        count += (long long)((sum * 0x0001000100010001u) >> 48);
+    }
+#endif
+    for (; i < n; i++)
+        count += p[i] == '\n';
+    return count;
+}
+
+// The line (from 1) of ib[pos], for pos at or after the last one asked.
+static long long line_at(size_t pos)
+{
+    if (pos > counted) {
+        lines += newlines(ib + counted, pos - counted);
+        counted = pos;
+    }
+    return lines + 1;
+}
+
+// Reads more input behind the bytes from ib[keep] on, which move to the
+// front. Returns false once the input has ended (or failed).
+static bool refill(size_t keep)
+{
+    flush();  // whoever is typing sees the answers before we wait for more
+    if (stopped)
+        ended = true;  // no answer can be written: read no more
+    if (held < keep) {
+        held_line = line_at(held);
+        held = SIZE_MAX;
+    }
+    line_at(keep);
+    counted = 0;
+    if (held != SIZE_MAX)
+        held -= keep;
+    memmove(ib, ib + keep, il - keep);
+    il -= keep;
+    ip -= keep;
+    while (!ended && il < IBUFSZ) {
+        ssize_t r = read(0, ib + il, IBUFSZ - il);
+        if (r > 0) {
+            il += (size_t)r;
+            return true;
+        }
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            complain(0, nullptr, 0, "read error: ", strerror(errno));
+        ended = true;
+    }
+    return false;
+}
+
+static inline bool space(char c)
+{
+    return c == ' ' || (unsigned char)(c - '\t') < 5;  // \t \n \v \f \r
+}
+
+enum { END, INT, BIG, BAD };  // what a token is: none, int, out of range, other
+
+struct token {
+    const char *p;   // text, for diagnostics (at least its first SHOWN bytes)
+    size_t n;        // its length, as far as it was read
+    int kind;
+    int val;         // the value of an INT
+    long long line;  // the line it starts on, or 0 where it is still to be
+                     // found at ib[at]
+    size_t at;
+};
+
+static int classify(const char *p, size_t n, int *val)
+{
+    const char *s = p + (p[0] == '+'), *e = p + n;
+    if (s != p && s < e && *s == '-')  // "+-5"
+        return BAD;
+    auto r = std::from_chars(s, e, *val);
+    if (r.ptr != e || r.ec == std::errc::invalid_argument)
+        return BAD;
+    return r.ec == std::errc() ? INT : BIG;
+}
+
+static bool digits(const char *p, const char *e)
+{
+    for (; p < e; p++)
+        if ((unsigned char)(*p - '0') > 9)
+            return false;
+    return true;
+}
+
+// The first bytes of a token longer than the buffer, kept for diagnostics.
+static char longhead[SHOWN + 1];
+
+// The line of t, wherever its text is now.
+static long long line_of(const token &t)
+{
+    return t.line ? t.line : line_at(t.at);
+}
+
+// Takes the next token. A token longer than the buffer is reported as BIG
+// (digits) or BAD, with its first bytes in longhead.
+static token next_token(void)
+{
+    for (;;) {
+        while (ip < il && space(ib[ip]))
+            ip++;
+        if (ip < il)
+            break;
+        if (!refill(il))
+            return {nullptr, 0, END, 0, 0, 0};
+    }
+    size_t j = ip, dropped = 0;
+    for (;;) {
+        while (j < il && !space(ib[j]))
+            j++;
+        if (j < il || ended)
+            break;
+        if (ip > 0 || il < IBUFSZ) {  // the token to the front; read on
+            j -= ip;
+            refill(ip);
+            continue;
+        }
+        // The token fills the buffer. Leading zeros change nothing, so they
+        // go (but the last) while there are any; a token that still fills
+        // the buffer has far too many digits to fit, or is no integer.
+        long long line = line_at(0);
+        if (dropped == 0)
+            memcpy(longhead, ib, sizeof longhead);
+        size_t s = ib[0] == '+' || ib[0] == '-', z = s;
+        while (z < il && ib[z] == '0')
+            z++;
+        bool number = s < il && digits(ib + s, ib + il);
+        if (number && z - s >= 2) {
+            memmove(ib + s, ib + z - 1, il - (z - 1));
+            dropped += z - 1 - s;
+            j = il -= z - 1 - s;
+            refill(0);
+            continue;
+        }
+        // Read on to the token's end while it could still be a number.
+        for (;;) {
+            dropped += j;
+            ip = j = il = 0;
+            if (!number || !refill(0))
+                break;
+            while (j < il && !space(ib[j]))
+                j++;
+            number = digits(ib, ib + j);
+            if (j < il)
+                break;
+        }
+        ip = j;
+        return {longhead, dropped + j, number ? BIG : BAD, 0, line, 0};
+    }
+    token t{ib + ip, j - ip, INT, 0, 0, ip};
+    t.kind = classify(t.p, t.n, &t.val);
+    if (dropped) {
+        t.p = longhead;
+        t.n += dropped;
+    }
+    ip = j;
+    return t;
+}
+
+#endif

@@ -1,0 +1,193 @@
+// What tabmeet and markmeet write: the report line, the diagnostics on
+// standard error, and the exit status they add up to.
+//
+// Answers collect in a buffer that is written out in large blocks, and
+// always before the program may wait for input or says anything on standard
+// error, so that answers and diagnostics keep their order on one terminal.
+// A failed write to standard output is an error: the run stops and ends
+// with status 1, quietly when the reader has gone away (| head).
+//
+// Everything here has internal linkage, so that each program has its own
+// even when both are linked into one binary.
+#ifndef OUTPUT_H
+#define OUTPUT_H
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <unistd.h>
+
+static const char *prog = "meet";
+static int status;    // 1 once any pair is rejected or anything fails
+static bool stopped;  // a write failed: read and write no more
+
+// 64 KiB: writes stay few, and the buffer stays in cache beside the tables.
+enum { OBUFSZ = 1 << 16 };
+static char ob[OBUFSZ];  // answers not written yet
+static size_t ol;
+
+static void output_begin(const char *name)
+{
+    prog = name;
+    status = 0;
+    stopped = false;
+    ol = 0;
+}
+
+// Writes s[0, n) to descriptor fd in full; returns 0 or the errno.
+static int put(int fd, const char *s, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = write(fd, s, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0)
+            return errno;
+        s += w;
+        n -= (size_t)w;
+    }
+    return 0;
+}
+
+static void flush(void);
+
+// One line on stderr: "prog: line N: 'item': reason", where line (when not
+// 0) is the input line the item starts on and item is already quoted, or
+// "prog: reason" for what is about no item. Written after the answers so
+// far.
+static void complain(long long line, const char *item, size_t n, const char *reason,
+                     const char *detail = "")
+{
+    flush();
+    char m[512];
+    size_t k = 0;
+    auto add = [&](const char *s, size_t len) {
+        len = len < sizeof m - k ? len : sizeof m - k;
+        memcpy(m + k, s, len);
+        k += len;
+    };
+    add(prog, strlen(prog));
+    add(": ", 2);
+    if (line > 0) {
+        char d[24];
+        size_t i = sizeof d;
+        for (unsigned long long l = (unsigned long long)line; l; l /= 10)
+            d[--i] = (char)('0' + l % 10);
+        add("line ", 5);
+        add(d + i, sizeof d - i);
+        add(": ", 2);
+    }
+    if (item) {
+        add("'", 1);
+        add(item, n);
+        add("': ", 3);
+    }
+    add(reason, strlen(reason));
+    add(detail, strlen(detail));
+    add("\n", 1);
+    put(2, m, k);
+    status = 1;
+}
+
+// Writes out the answers so far.
+static void flush(void)
+{
+    if (ol == 0 || stopped)
+        return;
+    int e = put(1, ob, ol);
+    ol = 0;
+    if (e == 0)
+        return;
+    stopped = true;
+    status = 1;
+    // A reader that went away (| head) has had all it wanted: end quietly.
+    if (e != EPIPE)
+        complain(0, nullptr, 0, "write error: ", strerror(e));
+}
+
+// Most of a token a diagnostic shows; a longer one is cut short with "...".
+enum { SHOWN = 32 };
+
+// Writes p[0, n) to out as a quotable item: printable bytes as they are,
+// others as \xHH, so that no input can drive a terminal. Needs
+// 4 * SHOWN + 3 bytes of room; returns the length written.
+static size_t quote(const char *p, size_t n, char *out)
+{
+    static const char hex[] = "0123456789abcdef";
+    size_t k = 0;
+    for (size_t i = 0; i < n && i < SHOWN; i++) {
+        unsigned char c = (unsigned char)p[i];
+        if (c == '\\' || c == '\'') {
+            out[k++] = '\\';
+            out[k++] = (char)c;
+        } else if (c >= ' ' && c < 0x7f) {
+            out[k++] = (char)c;
+        } else {
+            out[k++] = '\\';
+            out[k++] = 'x';
+            out[k++] = hex[c >> 4];
+            out[k++] = hex[c & 15];
+        }
+    }
+    if (n > SHOWN) {
+        memcpy(out + k, "...", 3);
+        k += 3;
+    }
+    return k;
+}
+
+// Writes n in decimal at p and returns the end. Two digits at a time from
+// a table: the lines are mostly numbers, and this is what writing them
+// costs.
+static inline char *decimal(char *p, uint64_t n)
+{
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char t[20];
+    char *e = t + sizeof t, *s = e;
+    while (n >= 100) {
+        s -= 2;
+        memcpy(s, pairs + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (n >= 10) {
+        s -= 2;
+        memcpy(s, pairs + 2 * n, 2);
+    } else {
+        *--s = (char)('0' + n);
+    }
+    memcpy(p, s, (size_t)(e - s));
+    return p + (e - s);
+}
+
+// Writes the report line: A needs sa steps and B needs sb steps to reach
+// their meeting value m.
+static inline void report(int A, int sa, int B, int sb, uint64_t m)
+{
+    if (OBUFSZ - ol < 128)  // the longest line is under 100 bytes
+        flush();
+    char *p = ob + ol;
+    p = decimal(p, (uint64_t)A);
+    memcpy(p, " needs ", 7);
+    p = decimal(p + 7, (uint64_t)sa);
+    memcpy(p, " steps, ", 8);
+    p = decimal(p + 8, (uint64_t)B);
+    memcpy(p, " needs ", 7);
+    p = decimal(p + 7, (uint64_t)sb);
+    memcpy(p, " steps, they meet at ", 21);
+    p = decimal(p + 21, m);
+    *p++ = '\n';
+    ol = (size_t)(p - ob);
+}
+
+// Ends the run: writes what is left and gives the exit status.
+static int finish(void)
+{
+    flush();
+    return status;
+}
+
+#endif
