@@ -181,6 +181,32 @@ static long long line_of(const token &t)
     return t.line ? t.line : line_at(t.at);
 }
 
+// Takes a plain token at once, for the common case: 1 to 10 digits without
+// sign or leading zero, with a value up to 2147483647, and white space after
+// it already in the buffer. It starts at or after ib[*q]; on success *q moves
+// past it. Anything else is left where it is, for next_token.
+static inline bool plain_token(size_t *q, int *val)
+{
+    size_t i = *q;
+    while (i < il && space(ib[i]))
+        i++;
+    if (il - i < 11)  // room for 10 digits and what follows them
+        return false;
+    const char *p = ib + i;
+    unsigned d = (unsigned)(unsigned char)p[0] - '1';
+    if (d > 8)
+        return false;
+    uint64_t v = d + 1;
+    size_t n = 1;
+    for (; n < 11 && (d = (unsigned)(unsigned char)p[n] - '0') <= 9; n++)
+        v = v * 10 + d;
+    if (n > 10 || v > 2147483647 || !space(p[n]))
+        return false;
+    *q = i + n;
+    *val = (int)v;
+    return true;
+}
+
 // Takes the next token. A token longer than the buffer is reported as BIG
 // (digits) or BAD, with its first bytes in longhead.
 static token next_token(void)

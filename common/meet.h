@@ -25,24 +25,10 @@
 
 #include "input.h"
 #include "output.h"
+#include "walk.h"
 
 #ifndef MEET_VERSION
 #define MEET_VERSION "unknown"
-// Parses ahead, without consuming anything or waiting for input, what look
-// like the next two starts, so that a solver can fetch what it will need for
-// them while it works on this pair. Only a hint: what is not plainly a
-// number in the buffer gives 0.
-static inline void peek(unsigned long long out[2])
-{
-    const char *p = ib + ip, *e = ib + il;
-    for (int k = 0; k < 2; k++) {
-        while (p < e && space(*p))
-            p++;
-        out[k] = 0;
-        p = std::from_chars(p, e, out[k]).ptr;
-    }
-}
-
 #endif
 
 // The current pair, as read.
@@ -167,19 +153,46 @@ static bool next_pair(void)
     return false;
 }
 
-// Parses ahead, without consuming anything or waiting for input, what look
-// like the next two starts, so that a solver can fetch what it will need for
-// them while it works on this pair. Only a hint: what is not plainly a
-// number in the buffer gives 0.
-static inline void peek(unsigned long long out[2])
+// The pairs in hand, answered together: their starts and their answers.
+static uint64_t qa[BATCH], qb[BATCH];
+static meeting qm[BATCH];
+
+// Takes a pair of plain starts (plain_token) when the buffer holds one.
+static inline bool plain_pair(int *x, int *y)
 {
-    const char *p = ib + ip, *e = ib + il;
-    for (int k = 0; k < 2; k++) {
-        while (p < e && space(*p))
-            p++;
-        out[k] = 0;
-        p = std::from_chars(p, e, out[k]).ptr;
+    size_t q = ip;
+    if (stopped || !plain_token(&q, x) || !plain_token(&q, y))
+        return false;
+    ip = q;
+    return true;
+}
+
+// Takes the next pairs to answer into qa and qb: every pair of plain starts
+// already in the buffer, up to BATCH, without waiting for more; when there
+// is none, the next pair by next_pair, which may wait for input or write a
+// diagnostic (so the pairs before it are answered first). Returns how many
+// pairs it took; 0 when the run ends.
+static int next_batch(void)
+{
+    int n = 0, x, y;
+    while (n < BATCH && plain_pair(&x, &y)) {
+        qa[n] = (uint64_t)x;
+        qb[n] = (uint64_t)y;
+        n++;
     }
+    if (n == 0 && next_pair()) {
+        qa[0] = (uint64_t)a;
+        qb[0] = (uint64_t)b;
+        n = 1;
+    }
+    return n;
+}
+
+// Writes the report lines of the n pairs in hand, in input order.
+static void report_batch(int n)
+{
+    for (int i = 0; i < n; i++)
+        report((int)qa[i], qm[i].sa, (int)qb[i], qm[i].sb, qm[i].m);
 }
 
 #endif

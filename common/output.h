@@ -137,29 +137,56 @@ static size_t quote(const char *p, size_t n, char *out)
     return k;
 }
 
-// Writes n in decimal at p and returns the end. Two digits at a time from
-// a table: the lines are mostly numbers, and this is what writing them
-// costs.
+// Decimal digits, two at a time, and every number below 1000 whole: its
+// digits, then how many there are.
+struct digits_table {
+    char pairs[200];
+    char small[1000][4];
+    constexpr digits_table() : pairs(), small()
+    {
+        for (int i = 0; i < 100; i++) {
+            pairs[2 * i] = (char)('0' + i / 10);
+            pairs[2 * i + 1] = (char)('0' + i % 10);
+        }
+        for (int i = 0; i < 1000; i++) {
+            int n = i < 10 ? 1 : i < 100 ? 2 : 3;
+            for (int k = n - 1, v = i; k >= 0; k--, v /= 10)
+                small[i][k] = (char)('0' + v % 10);
+            small[i][3] = (char)n;
+        }
+    }
+};
+static constexpr digits_table digits_of{};
+
+// Writes n in decimal at p and returns the end; may write up to 20 bytes
+// past the end, so needs 20 + 20 bytes of room. The lines are mostly
+// numbers, and this is what writing them costs: counts and meeting values
+// are mostly below 1000, starts fit in 32 bits, and the copy is of fixed
+// length.
 static inline char *decimal(char *p, uint64_t n)
 {
-    static const char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    char t[20];
-    char *e = t + sizeof t, *s = e;
-    while (n >= 100) {
-        s -= 2;
-        memcpy(s, pairs + 2 * (n % 100), 2);
-        n /= 100;
+    if (n < 1000) {
+        memcpy(p, digits_of.small[n], 4);
+        return p + digits_of.small[n][3];
     }
-    if (n >= 10) {
+    char t[40];  // the digits end at t + 20
+    char *e = t + 20, *s = e;
+    for (; n > 0xffffffffu; n /= 100) {
         s -= 2;
-        memcpy(s, pairs + 2 * n, 2);
+        memcpy(s, digits_of.pairs + 2 * (n % 100), 2);
+    }
+    uint32_t m = (uint32_t)n;
+    for (; m >= 100; m /= 100) {
+        s -= 2;
+        memcpy(s, digits_of.pairs + 2 * (m % 100), 2);
+    }
+    if (m >= 10) {
+        s -= 2;
+        memcpy(s, digits_of.pairs + 2 * m, 2);
     } else {
-        *--s = (char)('0' + n);
+        *--s = (char)('0' + m);
     }
-    memcpy(p, s, (size_t)(e - s));
+    memcpy(p, s, 20);
     return p + (e - s);
 }
 
@@ -167,8 +194,8 @@ static inline char *decimal(char *p, uint64_t n)
 // their meeting value m.
 static inline void report(int A, int sa, int B, int sb, uint64_t m)
 {
-    if (OBUFSZ - ol < 128)  // the longest line is under 100 bytes
-        flush();
+    if (OBUFSZ - ol < 128)  // the longest line is under 100 bytes, and
+        flush();             // decimal may write 20 past its end
     char *p = ob + ol;
     p = decimal(p, (uint64_t)A);
     memcpy(p, " needs ", 7);

@@ -69,4 +69,136 @@ static inline meeting walk_aligned(uint64_t A, uint64_t B, int d)
     return {sa + k, sb + k, x};
 }
 
+// Jumps: many steps of the map at once.
+//
+// Write n = q * 2^j + r with r < 2^j. While fewer than j halvings have
+// happened, the value is still q' * 2^i + r' with i > 0 and the parity of
+// the next step is that of r' alone; so the parities of the first j steps
+// depend on r only, and each odd step multiplies q's part by 3 (3n + 1)
+// and each even step halves its 2^i. After j steps, o of them odd, n has
+// become q * 3^o * 2^o + step^j(r) = q * 6^o + step^j(r): the j-th power of
+// the map is a multiply and an add, from a table indexed by r. Entry
+// [2^j + r] holds (6^o, step^j(r)) for every j up to K and r < 2^j, built
+// from the entries for j - 1 (the last step is one more step of the value
+// after j - 1 steps).
+//
+// K = 12 measured best: longer jumps make a table that no longer stays in
+// the cache beside tabmeet's table, and overshoot more where the walkers
+// meet. 6^12 and step^12(r) for r < 4096 fit easily in 64 bits, and every
+// product is a value on a trajectory, below 2^63.
+enum { K = 12 };
+struct jump_entry {
+    uint64_t mul, add;
+};
+static jump_entry jumps[2 << K];  // 8,192 entries, 128 KiB
+
+static inline void build_jumps(void)
+{
+    jumps[1] = {1, 0};  // no step at all
+    for (unsigned j = 1; j <= K; j++) {
+        for (uint64_t r = 0; r < (1u << j); r++) {
+            jump_entry e = jumps[(1u << (j - 1)) + (r & ((1u << (j - 1)) - 1))];
+            uint64_t w = (r >> (j - 1)) * e.mul + e.add;  // r after j - 1 steps
+            jumps[(1u << j) + r] = (w & 1) ? jump_entry{6 * e.mul, step(w)} : jump_entry{e.mul, step(w)};
+        }
+    }
+}
+
+// n after j steps, 0 <= j <= K.
+static inline uint64_t jump(uint64_t n, unsigned j)
+{
+    const jump_entry &e = jumps[(1u << j) | (n & ((1u << j) - 1))];
+    return (n >> j) * e.mul + e.add;
+}
+
+// c ? x : y, as a conditional move: on these coin-toss conditions GCC's
+// branches mispredict, and that halved the speed of the batch walks.
+static inline uint64_t pick(bool c, uint64_t x, uint64_t y)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("test %[c], %[c]\n\tcmovnz %[x], %[y]" : [y] "+r"(y) : [c] "r"(c), [x] "r"(x) : "cc");
+    return y;
+#else
+    return c ? x : y;
+#endif
+}
+
+// The aligned walk of walk_aligned for n pairs at once. Each pair's walk is
+// one long chain of dependent multiplies; taking the pairs in turn lets the
+// CPU overlap their chains. x[i] and y[i] are the starts, d[i] how much
+// further x[i] stands from the meeting value than y[i]; the answers go to
+// out[i]. Every phase runs over all the pairs still in it (live), so that
+// no pair waits on another.
+enum { BATCH = 1024 };
+static inline void walk_batch(const uint64_t *x0, const uint64_t *y0, const int *d, int n, meeting *out)
+{
+    static uint64_t x[BATCH], y[BATCH];
+    static int left[BATCH], live[BATCH];
+    // Alignment: the further walker, in x from here on, goes |d| steps, the
+    // odd part first. (What follows treats x and y alike.)
+    int nl = 0;
+    for (int i = 0; i < n; i++) {
+        bool xs = d[i] > 0;
+        unsigned r = (unsigned)(xs ? d[i] : -d[i]);
+        x[i] = jump(pick(xs, x0[i], y0[i]), r % K);
+        y[i] = pick(xs, y0[i], x0[i]);
+        left[i] = (int)(r / K);
+        live[nl] = i;
+        nl += left[i] > 0;
+    }
+    while (nl > 0) {
+        int m = 0;
+        for (int q = 0; q < nl; q++) {
+            int i = live[q];
+            x[i] = jump(x[i], K);
+            live[m] = i;
+            m += --left[i] > 0;
+        }
+        nl = m;
+    }
+    // Together, K steps at a time, until a jump makes the walkers equal:
+    // then they met within that jump. left[i] counts the jumps before it,
+    // and x[i], y[i] stay on the values before it.
+    nl = 0;
+    for (int i = 0; i < n; i++) {
+        left[i] = 0;
+        live[nl] = i;
+        nl += x[i] != y[i];
+    }
+    for (int jumped = 0; nl > 0; jumped++) {
+        int m = 0;
+        for (int q = 0; q < nl; q++) {
+            int i = live[q];
+            uint64_t nx = jump(x[i], K), ny = jump(y[i], K);
+            bool apart = nx != ny;
+            x[i] = pick(apart, nx, x[i]);
+            y[i] = pick(apart, ny, y[i]);
+            left[i] = jumped + apart;
+            live[m] = i;
+            m += apart;
+        }
+        nl = m;
+    }
+    // Within the last jump: go as far as the walkers stay apart, by 8, 4, 2
+    // and 1 steps (K < 16), and then the one step that makes them meet. Each
+    // round runs over all the pairs, for the same reason as above.
+    for (int i = 0; i < n; i++)
+        left[i] *= K;
+    for (unsigned j = 8; j > 0; j /= 2) {
+        for (int i = 0; i < n; i++) {
+            uint64_t nx = jump(x[i], j), ny = jump(y[i], j);
+            bool apart = nx != ny;
+            x[i] = pick(apart, nx, x[i]);
+            y[i] = pick(apart, ny, y[i]);
+            left[i] += apart ? (int)j : 0;
+        }
+    }
+    for (int i = 0; i < n; i++) {
+        bool apart = x[i] != y[i];
+        int k = left[i] + apart;
+        int ahead = d[i] > 0 ? d[i] : 0, behind = d[i] < 0 ? -d[i] : 0;
+        out[i] = {ahead + k, behind + k, pick(apart, step(x[i]), x[i])};
+    }
+}
+
 #endif

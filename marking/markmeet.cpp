@@ -40,27 +40,26 @@ int main(int argc, char **argv)
     if (done >= 0)
         return done;
     want_huge_pages(v, sizeof v);
-    while (next_pair()) {
-        memset(v, 0xFF, sizeof v);
-        go(a);
-        uint64_t e = (uint64_t)b, p = 0;  // B's walker and the value before it
-        int sb = 0;
-        while (e > M || v[e] < 0) {
-            p = e;
-            e = step(e);
-            sb++;
+    for (int n; (n = next_batch()) > 0; report_batch(n)) {
+        for (int i = 0; i < n; i++) {
+            memset(v, 0xFF, sizeof v);
+            go(qa[i]);
+            uint64_t e = qb[i], p = 0;  // B's walker and the value before it
+            int sb = 0;
+            while (e > M || v[e] < 0) {
+                p = e;
+                e = step(e);
+                sb++;
+            }
+            int sa = v[e];
+            // e lies on both trajectories. An unmarked value within the
+            // bound is not on A's trajectory, and then neither is anything
+            // before it on B's, so a walk that came to e from such a value
+            // met A's there. From above the bound it may have met A's
+            // earlier, among unmarked values: walk again from both starts,
+            // aligned at the same distance before e.
+            qm[i] = p > M ? walk_aligned(qa[i], qb[i], sa - sb) : meeting{sa, sb, e};
         }
-        int sa = v[e];
-        // e lies on both trajectories. An unmarked value within the bound is
-        // not on A's trajectory, and then neither is anything before it on
-        // B's, so a walk that came to e from such a value met A's there.
-        // From above the bound it may have met A's earlier, among unmarked
-        // values: walk again from both starts, aligned at the same distance
-        // before e.
-        meeting w = {sa, sb, e};
-        if (p > M)
-            w = walk_aligned((uint64_t)a, (uint64_t)b, sa - sb);
-        report(a, w.sa, b, w.sb, w.m);
     }
     return finish();
 }

@@ -55,31 +55,45 @@ int main(int argc, char **argv)
         memset(v, 0xFF, sizeof v);
         for (int i = 1; i <= 1000000; i++)
             go(i);
+        build_jumps();
         filled = true;
     }
 
-    while (next_pair()) {
-        // The table is too large for the cache, and looking up a start
-        // would stall on memory: ask for the next pair's entries now, to
-        // come in while this pair is walked.
-        unsigned long long h[2];
-        peek(h);
-        for (unsigned long long n : h)
-            if (n <= N)
-                __builtin_prefetch(&v[n]);
-
-        // The table stays as the fill left it: a start it does not cover is
-        // walked down to the first value it does, without tabling anything.
-        int d = 0;
-        uint64_t x = (uint64_t)a, y = (uint64_t)b;
-        for (; x > N || v[x] < 0; d++)
-            x = step(x);
-        for (; y > N || v[y] < 0; d--)
-            y = step(y);
+    // The pairs come in batches (next_batch), walked together.
+    static uint64_t c[2 * BATCH];  // A and B of pair i at 2i and 2i + 1
+    static int far[2 * BATCH], live[2 * BATCH], d[BATCH];
+    for (int n; (n = next_batch()) > 0; report_batch(n)) {
+        // How far each start stands from 1. Every value up to 1,000,000 has
+        // an entry; a start above that jumps down to one, K steps at a time.
+        // (A value above 1,000,000 is at least 20 steps from 1, so no jump
+        // from one passes 1.) The table stays as the fill left it.
+        int nl = 0;
+        for (int i = 0; i < n; i++) {
+            c[2 * i] = qa[i];
+            c[2 * i + 1] = qb[i];
+            __builtin_prefetch(&v[qa[i] <= N ? qa[i] : 0]);  // the table is far larger
+            __builtin_prefetch(&v[qb[i] <= N ? qb[i] : 0]);  // than the cache
+            far[2 * i] = far[2 * i + 1] = 0;
+            live[nl] = 2 * i;
+            nl += qa[i] > 1000000;
+            live[nl] = 2 * i + 1;
+            nl += qb[i] > 1000000;
+        }
+        while (nl > 0) {
+            int m = 0;
+            for (int q = 0; q < nl; q++) {
+                int s = live[q];
+                c[s] = jump(c[s], K);
+                far[s] += K;
+                live[m] = s;
+                m += c[s] > 1000000;
+            }
+            nl = m;
+        }
         // How much further A stands from 1 than B, and so from their meeting.
-        d += v[x] - v[y];
-        meeting w = walk_aligned((uint64_t)a, (uint64_t)b, d);
-        report(a, w.sa, b, w.sb, w.m);
+        for (int i = 0; i < n; i++)
+            d[i] = far[2 * i] + v[c[2 * i]] - far[2 * i + 1] - v[c[2 * i + 1]];
+        walk_batch(qa, qb, d, n, qm);
     }
     return finish();
 }
