@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Measures both programs and their straightforward yardsticks on random
-# pairs of starts from 1 to 1,000,000 (fixed seed), and writes what it found:
+# Measures both programs against the release they replace (commit ac247b4,
+# built here from the repository), the same algorithms written the
+# straightforward way (bench/plain), and the floor for tabmeet's input and
+# output (bench/floor.cpp), and writes what it found:
 #   bench/out/results.md   the tables
 #   docs/bench.svg         total time against the number of pairs, log scales
 #   README.md              the tables, between the bench markers
-# Times are medians of several runs by hyperfine; memory is the peak resident
-# size that GNU time reports. Needs hyperfine, gnuplot, GNU time and valgrind
-# (Debian: apt-get install hyperfine gnuplot-nox time valgrind).
+# Inputs are random pairs with a fixed seed: starts from 1 to 1,000,000, and
+# over the whole range to 2147483647. Times are medians of several runs by
+# hyperfine, all figures of one table from one run; memory is the peak
+# resident size that GNU time reports. Needs hyperfine, gnuplot, GNU time
+# and valgrind (Debian: apt-get install hyperfine gnuplot-nox time valgrind).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for tool in hyperfine gnuplot /usr/bin/time valgrind; do
@@ -17,22 +21,37 @@ cmake --workflow --preset default >/dev/null
 bin=build
 out=bench/out
 mkdir -p "$out"
+
+# The release at ac247b4, built once.
+old=$out/ac247b4
+if [ ! -x "$old/build/tabmeet" ]; then
+  rm -rf "$old" && mkdir -p "$old"
+  git archive ac247b4 | tar -x -C "$old"
+  cmake -S "$old" -B "$old/build" -DCMAKE_BUILD_TYPE=Release -DMEET_TESTS=OFF >/dev/null
+  cmake --build "$old/build" --target tabmeet markmeet >/dev/null
+fi
+
 for n in 1 10 100 1000 10000 100000 1000000; do
   [ -s "$out/pairs-$n.txt" ] || "$bin/bench/gen" "$n" > "$out/pairs-$n.txt"
 done
+[ -s "$out/wide-1000000.txt" ] || "$bin/bench/gen" 1000000 1 2147483647 > "$out/wide-1000000.txt"
 echo "0 0" > "$out/pairs-0.txt"
+"$bin/tabmeet" < "$out/pairs-1000000.txt" > "$out/answers.txt"
+"$bin/tabmeet" < "$out/wide-1000000.txt" > "$out/wide-answers.txt"
 
-# median PROGRAM PAIRS RUNS: prints the median wall time in ms.
+# median COMMAND RUNS: prints the median wall time in ms.
 median() {
-  hyperfine -w 1 -r "$3" --export-csv "$out/h.csv" "$1 < $out/pairs-$2.txt" >/dev/null 2>&1
-  awk -F, 'NR == 2 { printf "%.1f", $4 * 1000 }' "$out/h.csv"
+  hyperfine -w 1 -r "$2" --export-json "$out/h.json" "$1" >/dev/null 2>&1
+  python3 -c 'import json, statistics, sys
+print("%.1f" % (1000 * statistics.median(json.load(open(sys.argv[1]))["results"][0]["times"])))' "$out/h.json"
 }
-# peak PROGRAM PAIRS: prints the peak resident size in KiB.
+# peak PROGRAM INPUT: prints the peak resident size in KiB.
 peak() {
-  /usr/bin/time -f %M "$1" < "$out/pairs-$2.txt" 2>&1 >/dev/null | tail -n 1
+  /usr/bin/time -f %M "$1" < "$2" 2>&1 >/dev/null | tail -n 1
 }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 commas() { sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<< "$1"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # beyond_reset PROGRAM: instructions per pair spent outside the table reset
 # (memset), counted by callgrind on 100 pairs: repeatable on a noisy machine.
 beyond_reset() {
@@ -41,52 +60,75 @@ beyond_reset() {
     awk '/PROGRAM TOTALS/ { t = $1 } /memset/ && !m { m = $1 } END { printf "%d", (t - m) / 100 }'
 }
 
+# One row of the comparison: what, then the commands for ac247b4,
+# straightforward, this, floor (- where there is none), and the runs.
+cmp_rows=""
+compare() {
+  local what=$1 runs=$6 figures=() cmd
+  for cmd in "$2" "$3" "$4" "$5"; do
+    if [ "$cmd" = - ]; then figures+=(-); else figures+=("$(median "$cmd" "$runs")"); fi
+  done
+  echo "$what: ${figures[*]}" >&2
+  cmp_rows+="| $what | ${figures[0]} | ${figures[1]} | ${figures[2]} | ${figures[3]} | $(ratio "${figures[2]}" "${figures[0]}") |"$'\n'
+}
+p6=$out/pairs-1000000.txt
+wide=$out/wide-1000000.txt
+compare "\`tabmeet\` start-up alone (\`0 0\`)" "$old/build/tabmeet < $out/pairs-0.txt" \
+  "$bin/bench/tabmeet_plain < $out/pairs-0.txt" "$bin/tabmeet < $out/pairs-0.txt" - 30
+compare "\`tabmeet\`, 1,000,000 pairs to 1e6" "$old/build/tabmeet < $p6 > /dev/null" \
+  "$bin/bench/tabmeet_plain < $p6 > /dev/null" "$bin/tabmeet < $p6 > /dev/null" \
+  "$bin/bench/floor $out/answers.txt < $p6 > /dev/null" 10
+compare "\`tabmeet\`, 1,000,000 pairs to 2147483647" "$old/build/tabmeet < $wide > /dev/null" \
+  "$bin/bench/tabmeet_plain < $wide > /dev/null" "$bin/tabmeet < $wide > /dev/null" \
+  "$bin/bench/floor $out/wide-answers.txt < $wide > /dev/null" 10
+compare "\`tabmeet\`, 1,000,000 pairs to 1e6, through a pipe" "$old/build/tabmeet < $p6 | cat > /dev/null" \
+  "$bin/bench/tabmeet_plain < $p6 | cat > /dev/null" "$bin/tabmeet < $p6 | cat > /dev/null" \
+  "$bin/bench/floor $out/answers.txt < $p6 | cat > /dev/null" 10
+compare "\`markmeet\`, 10,000 pairs to 1e6" "$old/build/markmeet < $out/pairs-10000.txt > /dev/null" \
+  "$bin/bench/markmeet_plain < $out/pairs-10000.txt > /dev/null" "$bin/markmeet < $out/pairs-10000.txt > /dev/null" - 5
+
 : > "$out/times.dat"
 rows=""
 for job in "tabmeet 0 20" "tabmeet 1 20" "tabmeet 10 20" "tabmeet 100 20" "tabmeet 1000 20" "tabmeet 10000 10" \
             "tabmeet 100000 10" "tabmeet 1000000 7" \
-            "markmeet 1 20" "markmeet 10 20" "markmeet 100 10" "markmeet 1000 7" "markmeet 10000 5"; do
+            "markmeet 1 20" "markmeet 10 20" "markmeet 100 10" "markmeet 1000 5" "markmeet 10000 3"; do
   set -- $job
-  t=$(median "$bin/$1" "$2" "$3")
-  m=$(peak "$bin/$1" "$2")
+  t=$(median "$bin/$1 < $out/pairs-$2.txt > /dev/null" "$3")
+  m=$(peak "$bin/$1" "$out/pairs-$2.txt")
   echo "$1 $2: $t ms, $(mib "$m") MiB" >&2
   [ "$2" = 0 ] || echo "$1 $2 $t" >> "$out/times.dat"
   [ "$2" = 0 ] && startup=$t
   rows+="| \`$1\` | $(commas "$2") | $t | $(mib "$m") |"$'\n'
 done
-
-plain_start=$(median "$bin/bench/tabmeet_plain" 0 20)
-plain_tab=$(median "$bin/bench/tabmeet_plain" 1000000 5)
-tab=$(median "$bin/tabmeet" 1000000 5)
-plain_mark=$(median "$bin/bench/markmeet_plain" 10000 5)
-mark=$(median "$bin/markmeet" 10000 5)
+old_peak_tab=$(mib "$(peak "$old/build/tabmeet" "$p6")")
+old_peak_mark=$(mib "$(peak "$old/build/markmeet" "$out/pairs-1000.txt")")
 plain_beyond=$(beyond_reset "$bin/bench/markmeet_plain")
 beyond=$(beyond_reset "$bin/markmeet")
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 cpu=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)
 cxx=$(c++ --version | head -n 1)
 {
   echo "Measured by \`bench/run.sh\` on $(date -u +%Y-%m-%d): $(nproc) cores ($cpu), $cxx."
-  echo "Random pairs of starts from 1 to 1,000,000; median wall time of several runs, start-up included."
+  echo "Median wall time in ms of several runs, start-up included, output to \`/dev/null\` unless"
+  echo "said; every figure of a table from the same run. The release is commit ac247b4, built by the"
+  echo "script; straightforward is the same algorithms with \`scanf\`, \`printf\` and a branching step"
+  echo "(\`bench/plain\`); the floor only reads the pairs and writes the same bytes (\`bench/floor.cpp\`)."
+  echo
+  echo "| what | release ac247b4 | straightforward | this | floor | this / release |"
+  echo "|---|---:|---:|---:|---:|---:|"
+  printf '%s' "$cmp_rows"
+  echo
+  echo "Random pairs of starts from 1 to 1,000,000, by number of pairs:"
   echo
   echo "| program | pairs | median ms | peak MiB |"
   echo "|---|---:|---:|---:|"
   printf '%s' "$rows"
   echo
-  echo "Against the same algorithms written the straightforward way (\`scanf\`, \`printf\`, a branching step), same run:"
-  echo
-  echo "| what | straightforward ms | this ms | ratio |"
-  echo "|---|---:|---:|---:|"
-  echo "| \`tabmeet\` start-up alone | $plain_start | $startup | $(ratio "$startup" "$plain_start") |"
-  echo "| \`tabmeet\`, 1,000,000 pairs | $plain_tab | $tab | $(ratio "$tab" "$plain_tab") |"
-  echo "| \`markmeet\`, 10,000 pairs | $plain_mark | $mark | $(ratio "$mark" "$plain_mark") |"
-  echo
-  echo "Both markmeets spend nearly all their time clearing the 8 MB table for every pair, at a speed"
-  echo "that varies from run to run on a shared machine, so their wall times say little about the rest"
-  echo "of their work. What each spends per pair beyond the clearing, in instructions counted by"
-  echo "callgrind on 100 pairs: straightforward $(commas "$plain_beyond"), this $(commas "$beyond")"
-  echo "(ratio $(ratio "$beyond" "$plain_beyond"))."
+  echo "Peak memory of the release on the same inputs: \`tabmeet\` $old_peak_tab MiB, \`markmeet\` $old_peak_mark MiB."
+  echo "\`markmeet\` spends nearly all its time clearing its 8 MB table for every pair, at a speed"
+  echo "that varies from run to run on a shared machine. What it spends per pair beyond the clearing,"
+  echo "in instructions counted by callgrind on 100 pairs: straightforward $(commas "$plain_beyond"),"
+  echo "this $(commas "$beyond") (ratio $(ratio "$beyond" "$plain_beyond"))."
 } > "$out/results.md"
 
 gnuplot <<GP

@@ -1,4 +1,5 @@
-// Any bytes in: the query driver neither crashes, nor hangs, nor reads
+// Any bytes in: the query driver (its batches, so both the plain-token
+// path and the general one) neither crashes, nor hangs, nor reads
 // outside its buffers, and what it answers and rejects is what a plain
 // reading of the input contract gives. Built with a small input buffer, so
 // that short inputs cross its end in every way.
@@ -86,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     captured c = redirected(std::string((const char *)data, size), [] {
         begin("fuzz");
-        while (next_pair())
-            report(a, 0, b, 0, 0);
+        for (int n; (n = next_batch()) > 0; report_batch(n))
+            for (int i = 0; i < n; i++)
+                qm[i] = {0, 0, 0};
         return finish();
     });
     expected e = model(data, size);
