@@ -32,7 +32,9 @@
 enum { IBUFSZ = INPUT_BUFFER };
 static_assert(IBUFSZ > SHOWN + 1, "the input buffer holds what a diagnostic shows");
 
-static char ib[IBUFSZ];  // input; bytes [ip, il) are not taken yet
+// Input; bytes [ip, il) are not taken yet. 16 spare bytes, so that the text
+// of a plain token can be copied 16 bytes at a time.
+static char ib[IBUFSZ + 16];
 static size_t ip, il;
 static bool ended;  // no more input will come
 
@@ -184,8 +186,9 @@ static long long line_of(const token &t)
 // Takes a plain token at once, for the common case: 1 to 10 digits without
 // sign or leading zero, with a value up to 2147483647, and white space after
 // it already in the buffer. It starts at or after ib[*q]; on success *q moves
-// past it. Anything else is left where it is, for next_token.
-static inline bool plain_token(size_t *q, int *val)
+// past it and *text is its text. Anything else is left where it is, for
+// next_token.
+static inline bool plain_token(size_t *q, int *val, start_text *text)
 {
     size_t i = *q;
     while (i < il && space(ib[i]))
@@ -202,6 +205,7 @@ static inline bool plain_token(size_t *q, int *val)
         v = v * 10 + d;
     if (n > 10 || v > 2147483647 || !space(p[n]))
         return false;
+    *text = {p, n};
     *q = i + n;
     *val = (int)v;
     return true;

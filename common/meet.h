@@ -153,36 +153,41 @@ static bool next_pair(void)
     return false;
 }
 
-// The pairs in hand, answered together: their starts and their answers.
+// The pairs in hand, answered together: their starts, the starts' texts
+// where the input held them plainly, and their answers. The texts stay in
+// the input buffer until the pairs are answered: nothing is read between.
 static uint64_t qa[BATCH], qb[BATCH];
+static start_text qta[BATCH], qtb[BATCH];
 static meeting qm[BATCH];
 
-// Takes a pair of plain starts (plain_token) when the buffer holds one.
-static inline bool plain_pair(int *x, int *y)
+// Takes a pair of plain starts (plain_token) into pair i of the batch, when
+// the buffer holds one.
+static inline bool plain_pair(int i)
 {
     size_t q = ip;
-    if (stopped || !plain_token(&q, x) || !plain_token(&q, y))
+    int x, y;
+    if (stopped || !plain_token(&q, &x, &qta[i]) || !plain_token(&q, &y, &qtb[i]))
         return false;
+    qa[i] = (uint64_t)x;
+    qb[i] = (uint64_t)y;
     ip = q;
     return true;
 }
 
-// Takes the next pairs to answer into qa and qb: every pair of plain starts
+// Takes the next pairs to answer into the batch: every pair of plain starts
 // already in the buffer, up to BATCH, without waiting for more; when there
 // is none, the next pair by next_pair, which may wait for input or write a
 // diagnostic (so the pairs before it are answered first). Returns how many
 // pairs it took; 0 when the run ends.
 static int next_batch(void)
 {
-    int n = 0, x, y;
-    while (n < BATCH && plain_pair(&x, &y)) {
-        qa[n] = (uint64_t)x;
-        qb[n] = (uint64_t)y;
+    int n = 0;
+    while (n < BATCH && plain_pair(n))
         n++;
-    }
     if (n == 0 && next_pair()) {
         qa[0] = (uint64_t)a;
         qb[0] = (uint64_t)b;
+        qta[0] = qtb[0] = {nullptr, 0};
         n = 1;
     }
     return n;
@@ -192,7 +197,7 @@ static int next_batch(void)
 static void report_batch(int n)
 {
     for (int i = 0; i < n; i++)
-        report((int)qa[i], qm[i].sa, (int)qb[i], qm[i].sb, qm[i].m);
+        report((int)qa[i], qm[i].sa, (int)qb[i], qm[i].sb, qm[i].m, qta[i], qtb[i]);
 }
 
 #endif

@@ -86,20 +86,24 @@ static inline meeting walk_aligned(uint64_t A, uint64_t B, int d)
 // the cache beside tabmeet's table, and overshoot more where the walkers
 // meet. 6^12 and step^12(r) for r < 4096 fit easily in 64 bits, and every
 // product is a value on a trajectory, below 2^63.
-enum { K = 12 };
-struct jump_entry {
-    uint64_t mul, add;
-};
-static jump_entry jumps[2 << K];  // 8,192 entries, 128 KiB
+#ifndef JUMP_STEPS
+#define JUMP_STEPS 12
+#endif
+enum { K = JUMP_STEPS };
+// Entry [2^j + r] of each. Two arrays of 8,192 words, 128 KiB in all: an
+// index scaled by 8 goes straight into the multiply and the add.
+static uint64_t jump_mul[2 << K], jump_add[2 << K];
 
 static inline void build_jumps(void)
 {
-    jumps[1] = {1, 0};  // no step at all
+    jump_mul[1] = 1;  // no step at all
+    jump_add[1] = 0;
     for (unsigned j = 1; j <= K; j++) {
         for (uint64_t r = 0; r < (1u << j); r++) {
-            jump_entry e = jumps[(1u << (j - 1)) + (r & ((1u << (j - 1)) - 1))];
-            uint64_t w = (r >> (j - 1)) * e.mul + e.add;  // r after j - 1 steps
-            jumps[(1u << j) + r] = (w & 1) ? jump_entry{6 * e.mul, step(w)} : jump_entry{e.mul, step(w)};
+            size_t e = (1u << (j - 1)) + (r & ((1u << (j - 1)) - 1));  // r's first j - 1 steps
+            uint64_t w = (r >> (j - 1)) * jump_mul[e] + jump_add[e];  // r after them
+            jump_mul[(1u << j) + r] = (w & 1) ? 6 * jump_mul[e] : jump_mul[e];
+            jump_add[(1u << j) + r] = step(w);
         }
     }
 }
@@ -107,8 +111,8 @@ static inline void build_jumps(void)
 // n after j steps, 0 <= j <= K.
 static inline uint64_t jump(uint64_t n, unsigned j)
 {
-    const jump_entry &e = jumps[(1u << j) | (n & ((1u << j) - 1))];
-    return (n >> j) * e.mul + e.add;
+    size_t e = (1u << j) + (n & ((1u << j) - 1));
+    return (n >> j) * jump_mul[e] + jump_add[e];
 }
 
 // c ? x : y, as a conditional move: on these coin-toss conditions GCC's
@@ -182,17 +186,21 @@ static inline void walk_batch(const uint64_t *x0, const uint64_t *y0, const int 
     // Within the last jump: go as far as the walkers stay apart, by 8, 4, 2
     // and 1 steps (K < 16), and then the one step that makes them meet. Each
     // round runs over all the pairs, for the same reason as above.
-    for (int i = 0; i < n; i++)
-        left[i] *= K;
-    for (unsigned j = 8; j > 0; j /= 2) {
+    auto descend = [&](unsigned j) {
         for (int i = 0; i < n; i++) {
             uint64_t nx = jump(x[i], j), ny = jump(y[i], j);
             bool apart = nx != ny;
             x[i] = pick(apart, nx, x[i]);
             y[i] = pick(apart, ny, y[i]);
-            left[i] += apart ? (int)j : 0;
+            left[i] += (int)j & -(int)apart;
         }
-    }
+    };
+    for (int i = 0; i < n; i++)
+        left[i] *= K;
+    descend(8);
+    descend(4);
+    descend(2);
+    descend(1);
     for (int i = 0; i < n; i++) {
         bool apart = x[i] != y[i];
         int k = left[i] + apart;
