@@ -55,6 +55,10 @@ const std::vector<contract_case> cases = {
     {"end_of_input_after_whole_pairs", "7 23", L7_23, false, 0},
     {"every_white_space_byte", "7\r\n23\v\f23\t7 0 0", L7_23 + L23_7, false, 0},
     {"signs_and_leading_zeros", "+7 0023\n-0 +0\n", L7_23, false, 0},
+    // Plain starts are taken in batches, others one by one: in any mix, the
+    // lines keep the input's order.
+    {"plain_and_signed_mixed", "7 23\n+7 023\n7 23\n23 +7\n23\t7 7\r23\n", L7_23 + L7_23 + L7_23 + L23_7 + L23_7 + L7_23,
+     false, 0},
     {"largest_start", "2147483647 2147483647\n",
      "2147483647 needs 0 steps, 2147483647 needs 0 steps, they meet at 2147483647\n", false, 0},
     // The largest value markmeet marks, and the largest tabmeet tables.
@@ -268,8 +272,9 @@ TEST_P(each_program, failed_write_stops_the_run)
 TEST_P(each_program, closed_pipe_ends_quietly)
 {
     const program p = GetParam();
+    // Far more answers than a pipe holds (the programs make theirs 1 MiB).
     std::string input;
-    for (int i = 0; i < 20000; i++)
+    for (int i = 0; i < 200000; i++)
         input += "1 1\n";
     for (bool sigpipe : {true, false}) {
         SCOPED_TRACE(sigpipe ? "SIGPIPE by default" : "SIGPIPE ignored");

@@ -69,7 +69,8 @@ const long long MAX = 2147483647;
 // distance from 1 only above the table bound; trajectories that climb past
 // 32 bits, and the three that climb highest, past 4e18, where 3n + 1 on an
 // even value would overflow 63 bits; starts equal or on each other's
-// trajectory above both bounds; starts on each bound and one either side.
+// trajectory above both bounds; starts on each bound and one either side;
+// starts of every length from 1 to 10 digits.
 const pairs hard = {
     {4255, 16383},     {16383, 4255},     {113383, 1},       {1, 113383},       {77671, 77671},     {2147483647, 1},
     {2147483647, 2147483646},             {1000000, 999999},  {1000001, 1000001},
@@ -77,6 +78,7 @@ const pairs hard = {
     {1410123943, 1},   {1, 1880165257},   {2115185915, 1410123943},             {1880165257, 2115185915},
     {1000999, 1000999}, {1001000, 1001000}, {1001001, 1001000}, {1001000, 7},   {999999, 1001000},
     {2000999, 2000999}, {2001000, 2001000}, {2001001, 2001000}, {2001000, 27},  {27, 2001000},
+    {1, 22},           {333, 4444},       {55555, 666666},   {7777777, 88888888}, {999999999, 1000000000},
 };
 
 TEST(programs, agree_with_the_reference_on_hard_pairs)
