@@ -133,7 +133,7 @@ static inline uint64_t pick(bool c, uint64_t x, uint64_t y)
 // further x[i] stands from the meeting value than y[i]; the answers go to
 // out[i]. Every phase runs over all the pairs still in it (live), so that
 // no pair waits on another.
-enum { BATCH = 1024 };
+enum { BATCH = 1024 };  // 256 and 4096 measured the same
 static inline void walk_batch(const uint64_t *x0, const uint64_t *y0, const int *d, int n, meeting *out)
 {
     static uint64_t x[BATCH], y[BATCH];
@@ -161,25 +161,32 @@ static inline void walk_batch(const uint64_t *x0, const uint64_t *y0, const int 
         nl = m;
     }
     // Together, K steps at a time, until a jump makes the walkers equal:
-    // then they met within that jump. left[i] counts the jumps before it,
-    // and x[i], y[i] stay on the values before it.
+    // then they met within that jump. The pairs still walking are packed at
+    // the front of cx, cy (their walkers) and ci (their indexes); x[i], y[i]
+    // keep the values before pair i's last jump and left[i] the jumps before
+    // it.
+    static uint64_t cx[BATCH], cy[BATCH];
+    static int ci[BATCH];
     nl = 0;
     for (int i = 0; i < n; i++) {
         left[i] = 0;
-        live[nl] = i;
+        cx[nl] = x[i];
+        cy[nl] = y[i];
+        ci[nl] = i;
         nl += x[i] != y[i];
     }
     for (int jumped = 0; nl > 0; jumped++) {
         int m = 0;
         for (int q = 0; q < nl; q++) {
-            int i = live[q];
-            uint64_t nx = jump(x[i], K), ny = jump(y[i], K);
-            bool apart = nx != ny;
-            x[i] = pick(apart, nx, x[i]);
-            y[i] = pick(apart, ny, y[i]);
-            left[i] = jumped + apart;
-            live[m] = i;
-            m += apart;
+            uint64_t a = cx[q], b = cy[q];
+            int i = ci[q];
+            x[i] = a;
+            y[i] = b;
+            left[i] = jumped;
+            cx[m] = jump(a, K);
+            cy[m] = jump(b, K);
+            ci[m] = i;
+            m += cx[m] != cy[m];
         }
         nl = m;
     }
