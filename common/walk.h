@@ -82,14 +82,11 @@ static inline meeting walk_aligned(uint64_t A, uint64_t B, int d)
 // from the entries for j - 1 (the last step is one more step of the value
 // after j - 1 steps).
 //
-// K = 12 measured best: longer jumps make a table that no longer stays in
-// the cache beside tabmeet's table, and overshoot more where the walkers
-// meet. 6^12 and step^12(r) for r < 4096 fit easily in 64 bits, and every
-// product is a value on a trajectory, below 2^63.
-#ifndef JUMP_STEPS
-#define JUMP_STEPS 12
-#endif
-enum { K = JUMP_STEPS };
+// K = 10, 12 and 14 measured within 2% of each other on a million pairs;
+// 12 keeps the tables at 128 KiB, beside tabmeet's table in the cache.
+// 6^12 and step^12(r) for r < 4096 fit easily in 64 bits, and every product
+// is a value on a trajectory, below 2^63.
+enum { K = 12 };
 // Entry [2^j + r] of each. Two arrays of 8,192 words, 128 KiB in all: an
 // index scaled by 8 goes straight into the multiply and the add.
 static uint64_t jump_mul[2 << K], jump_add[2 << K];
@@ -115,8 +112,9 @@ static inline uint64_t jump(uint64_t n, unsigned j)
     return (n >> j) * jump_mul[e] + jump_add[e];
 }
 
-// c ? x : y, as a conditional move: on these coin-toss conditions GCC's
-// branches mispredict, and that halved the speed of the batch walks.
+// c ? x : y, as a conditional move: GCC makes some of these selects
+// branches, which mispredict on coin-toss conditions; without this a
+// million pairs took tabmeet 111 ms instead of 84.
 static inline uint64_t pick(bool c, uint64_t x, uint64_t y)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -127,12 +125,12 @@ static inline uint64_t pick(bool c, uint64_t x, uint64_t y)
 #endif
 }
 
-// The aligned walk of walk_aligned for n pairs at once. Each pair's walk is
-// one long chain of dependent multiplies; taking the pairs in turn lets the
-// CPU overlap their chains. x[i] and y[i] are the starts, d[i] how much
-// further x[i] stands from the meeting value than y[i]; the answers go to
-// out[i]. Every phase runs over all the pairs still in it (live), so that
-// no pair waits on another.
+// walk_aligned for n pairs at once, with jumps. Each pair's walk is one long
+// chain of dependent multiplies; taking the pairs in turn lets the CPU
+// overlap their chains. x0[i] and y0[i] are the starts, d[i] how much
+// further x0[i] stands from their meeting value than y0[i]; the answers go
+// to out[i]. Each phase runs over all the pairs still in it, so that no
+// pair waits on another.
 enum { BATCH = 1024 };  // 256 and 4096 measured the same
 static inline void walk_batch(const uint64_t *x0, const uint64_t *y0, const int *d, int n, meeting *out)
 {

@@ -9,7 +9,9 @@
 // At start-up it tables the remaining distance (steps to 1) of every value
 // up to N on the trajectories of the starts 1 to 1,000,000. A pair is then
 // answered by walking the start that is further from 1 until both stand
-// equally far from it, and stepping both together until they agree.
+// equally far from it, and stepping both together until they agree: twelve
+// steps at a time (jumps), and all the pairs already read side by side
+// (walk_batch).
 #include <cstring>
 
 #include "../common/meet.h"
