@@ -8,12 +8,13 @@
 #   README.md              the tables, between the bench markers
 # Inputs are random pairs with a fixed seed: starts from 1 to 1,000,000, and
 # over the whole range to 2147483647. Times are medians of several runs by
-# hyperfine, all figures of one table from one run; memory is the peak
-# resident size that GNU time reports. Needs hyperfine, gnuplot, GNU time
-# and valgrind (Debian: apt-get install hyperfine gnuplot-nox time valgrind).
+# bench/medians.py, the commands compared in a row run in turn so that a
+# shared machine's drift slows them alike; memory is the peak resident size
+# that GNU time reports. Needs python3, gnuplot, GNU time and valgrind
+# (Debian: apt-get install python3 gnuplot-nox time valgrind).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for tool in hyperfine gnuplot /usr/bin/time valgrind; do
+for tool in python3 gnuplot /usr/bin/time valgrind; do
   command -v "$tool" >/dev/null || { echo "bench: '$tool': not installed" >&2; exit 1; }
 done
 
@@ -31,7 +32,7 @@ if [ ! -x "$old/build/tabmeet" ]; then
   cmake --build "$old/build" --target tabmeet markmeet >/dev/null
 fi
 
-for n in 1 10 100 1000 10000 100000 1000000; do
+for n in 1 10 30 100 1000 10000 100000 1000000; do
   [ -s "$out/pairs-$n.txt" ] || "$bin/bench/gen" "$n" > "$out/pairs-$n.txt"
 done
 [ -s "$out/wide-1000000.txt" ] || "$bin/bench/gen" 1000000 1 2147483647 > "$out/wide-1000000.txt"
@@ -40,11 +41,7 @@ echo "0 0" > "$out/pairs-0.txt"
 "$bin/tabmeet" < "$out/wide-1000000.txt" > "$out/wide-answers.txt"
 
 # median COMMAND RUNS: prints the median wall time in ms.
-median() {
-  hyperfine -w 1 -r "$2" --export-json "$out/h.json" "$1" >/dev/null 2>&1
-  python3 -c 'import json, statistics, sys
-print("%.1f" % (1000 * statistics.median(json.load(open(sys.argv[1]))["results"][0]["times"])))' "$out/h.json"
-}
+median() { bench/medians.py "$2" "$1"; }
 # peak PROGRAM INPUT: prints the peak resident size in KiB.
 peak() {
   /usr/bin/time -f %M "$1" < "$2" 2>&1 >/dev/null | tail -n 1
@@ -61,12 +58,15 @@ beyond_reset() {
 }
 
 # One row of the comparison: what, then the commands for ac247b4,
-# straightforward, this, floor (- where there is none), and the runs.
+# straightforward, this, floor (- where there is none), and the runs. The
+# commands of a row run in turn, round after round (bench/medians.py).
 cmp_rows=""
 compare() {
-  local what=$1 runs=$6 figures=() cmd
+  local what=$1 runs=$6 cmds=() figures=() cmd k=0
+  for cmd in "$2" "$3" "$4" "$5"; do [ "$cmd" = - ] || cmds+=("$cmd"); done
+  read -r -a got <<< "$(bench/medians.py "$runs" "${cmds[@]}")"
   for cmd in "$2" "$3" "$4" "$5"; do
-    if [ "$cmd" = - ]; then figures+=(-); else figures+=("$(median "$cmd" "$runs")"); fi
+    if [ "$cmd" = - ]; then figures+=(-); else figures+=("${got[$k]}"); k=$((k + 1)); fi
   done
   echo "$what: ${figures[*]}" >&2
   cmp_rows+="| $what | ${figures[0]} | ${figures[1]} | ${figures[2]} | ${figures[3]} | $(ratio "${figures[2]}" "${figures[0]}") |"$'\n'
@@ -89,16 +89,27 @@ compare "\`markmeet\`, 10,000 pairs to 1e6" "$old/build/markmeet < $out/pairs-10
 
 : > "$out/times.dat"
 rows=""
-for job in "tabmeet 0 20" "tabmeet 1 20" "tabmeet 10 20" "tabmeet 100 20" "tabmeet 1000 20" "tabmeet 10000 10" \
-            "tabmeet 100000 10" "tabmeet 1000000 7" \
-            "markmeet 1 20" "markmeet 10 20" "markmeet 100 10" "markmeet 1000 5" "markmeet 10000 3"; do
-  set -- $job
-  t=$(median "$bin/$1 < $out/pairs-$2.txt > /dev/null" "$3")
+# row PROGRAM PAIRS MS: one row of the table by number of pairs.
+row() {
+  local m
   m=$(peak "$bin/$1" "$out/pairs-$2.txt")
-  echo "$1 $2: $t ms, $(mib "$m") MiB" >&2
-  [ "$2" = 0 ] || echo "$1 $2 $t" >> "$out/times.dat"
-  [ "$2" = 0 ] && startup=$t
-  rows+="| \`$1\` | $(commas "$2") | $t | $(mib "$m") |"$'\n'
+  echo "$1 $2: $3 ms, $(mib "$m") MiB" >&2
+  [ "$2" = 0 ] || echo "$1 $2 $3" >> "$out/times.dat"
+  rows+="| \`$1\` | $(commas "$2") | $3 | $(mib "$m") |"$'\n'
+}
+# Up to 10,000 pairs both programs, in turn; beyond that tabmeet alone.
+for job in "0 20" "1 20" "10 20" "30 20" "100 20" "1000 10" "10000 3" "100000 10" "1000000 7"; do
+  set -- $job
+  if [ "$1" -gt 0 ] && [ "$1" -le 10000 ]; then
+    read -r t m <<< "$(bench/medians.py "$2" "$bin/tabmeet < $out/pairs-$1.txt > /dev/null" \
+                                           "$bin/markmeet < $out/pairs-$1.txt > /dev/null")"
+    row tabmeet "$1" "$t"
+    row markmeet "$1" "$m"
+  else
+    t=$(median "$bin/tabmeet < $out/pairs-$1.txt > /dev/null" "$2")
+    row tabmeet "$1" "$t"
+    [ "$1" = 0 ] && startup=$t
+  fi
 done
 old_peak_tab=$(mib "$(peak "$old/build/tabmeet" "$p6")")
 old_peak_mark=$(mib "$(peak "$old/build/markmeet" "$out/pairs-1000.txt")")
@@ -110,7 +121,8 @@ cxx=$(c++ --version | head -n 1)
 {
   echo "Measured by \`bench/run.sh\` on $(date -u +%Y-%m-%d): $(nproc) cores ($cpu), $cxx."
   echo "Median wall time in ms of several runs, start-up included, output to \`/dev/null\` unless"
-  echo "said; every figure of a table from the same run. The release is commit ac247b4, built by the"
+  echo "said; the commands of a row ran in turn, round after round, so that the machine's drift"
+  echo "slowed them alike. The release is commit ac247b4, built by the"
   echo "script; straightforward is the same algorithms with \`scanf\`, \`printf\` and a branching step"
   echo "(\`bench/plain\`); the floor only reads the pairs and writes the same bytes (\`bench/floor.cpp\`)."
   echo
@@ -122,7 +134,7 @@ cxx=$(c++ --version | head -n 1)
   echo
   echo "| program | pairs | median ms | peak MiB |"
   echo "|---|---:|---:|---:|"
-  printf '%s' "$rows"
+  printf '%s' "$rows" | sort -s -t '|' -k2,2
   echo
   echo "Peak memory of the release on the same inputs: \`tabmeet\` $old_peak_tab MiB, \`markmeet\` $old_peak_mark MiB."
   echo "\`markmeet\` spends nearly all its time clearing its 8 MB table for every pair, at a speed"
