@@ -11,9 +11,11 @@
 //   - Any other pair is rejected with a diagnostic, and the run goes on.
 //   - A token that is not an integer, or input that ends inside a pair,
 //     stops the run with a diagnostic.
-// Output: one report line per answered pair (output.h). Answers are written
-// before every read that may block, so a person at a terminal sees each
-// answer as soon as the line is entered.
+// Output: one report line per answered pair (output.h). Pairs are taken in
+// batches (next_batch) and answered together, in the input's order, with
+// each diagnostic between the answers its item stood between. Answers are
+// written before every read that may block, so a person at a terminal sees
+// each answer as soon as the line is entered.
 // Exit status: 0 when every pair was answered, 1 when a pair was rejected,
 // the input was malformed, or reading or writing failed, 2 for a wrong call.
 #ifndef MEET_H
