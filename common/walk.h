@@ -127,12 +127,17 @@ static inline uint64_t pick(bool c, uint64_t x, uint64_t y)
 
 // walk_aligned for n pairs at once, with jumps. Each pair's walk is one long
 // chain of dependent multiplies; taking the pairs in turn lets the CPU
-// overlap their chains. x0[i] and y0[i] are the starts, d[i] how much
-// further x0[i] stands from their meeting value than y0[i]; the answers go
-// to out[i]. Each phase runs over all the pairs still in it, so that no
-// pair waits on another.
+// overlap their chains. x0[i] and y0[i] are where the walks of pair i begin,
+// d[i] how much further x0[i] stands from their meeting value than y0[i];
+// the answers go to out[i]. x0[i] and y0[i] may be points further down the
+// trajectories of the starts, oa[i] and ob[i] steps from them, which count
+// in the answer (no offsets when oa and ob are null): the answer is right
+// unless the walkers, once aligned, stand on the same value at once, when
+// the trajectories may have met before those points. Each phase runs over
+// all the pairs still in it, so that no pair waits on another.
 enum { BATCH = 1024 };  // 256 and 4096 measured the same
-static inline void walk_batch(const uint64_t *x0, const uint64_t *y0, const int *d, int n, meeting *out)
+static inline void walk_batch(const uint64_t *x0, const uint64_t *y0, const int *d, const int *oa,
+                              const int *ob, int n, meeting *out)
 {
     static uint64_t x[BATCH], y[BATCH];
     static int left[BATCH], live[BATCH];
@@ -210,6 +215,10 @@ static inline void walk_batch(const uint64_t *x0, const uint64_t *y0, const int 
         bool apart = x[i] != y[i];
         int k = left[i] + apart;
         int ahead = d[i] > 0 ? d[i] : 0, behind = d[i] < 0 ? -d[i] : 0;
+        if (oa) {
+            ahead += oa[i];
+            behind += ob[i];
+        }
         out[i] = {ahead + k, behind + k, pick(apart, step(x[i]), x[i])};
     }
 }

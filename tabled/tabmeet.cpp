@@ -61,9 +61,11 @@ int main(int argc, char **argv)
         filled = true;
     }
 
-    // The pairs come in batches (next_batch), walked together.
-    static uint64_t c[2 * BATCH];  // A and B of pair i at 2i and 2i + 1
-    static int far[2 * BATCH], live[2 * BATCH], d[BATCH];
+    // The pairs come in batches (next_batch), walked together. Start i of
+    // the batch is at c[i] for A, c[BATCH + i] for B, far[] steps from it.
+    static uint64_t c[2 * BATCH], redo_a[BATCH], redo_b[BATCH];
+    static int far[2 * BATCH], live[2 * BATCH], d[BATCH], redo[BATCH], redo_d[BATCH];
+    static meeting redo_m[BATCH];
     for (int n; (n = next_batch()) > 0; report_batch(n)) {
         // How far each start stands from 1. Every value up to 1,000,000 has
         // an entry; a start above that jumps down to one, K steps at a time.
@@ -71,14 +73,14 @@ int main(int argc, char **argv)
         // from one passes 1.) The table stays as the fill left it.
         int nl = 0;
         for (int i = 0; i < n; i++) {
-            c[2 * i] = qa[i];
-            c[2 * i + 1] = qb[i];
+            c[i] = qa[i];
+            c[BATCH + i] = qb[i];
             __builtin_prefetch(&v[qa[i] <= N ? qa[i] : 0]);  // the table is far larger
             __builtin_prefetch(&v[qb[i] <= N ? qb[i] : 0]);  // than the cache
-            far[2 * i] = far[2 * i + 1] = 0;
-            live[nl] = 2 * i;
+            far[i] = far[BATCH + i] = 0;
+            live[nl] = i;
             nl += qa[i] > 1000000;
-            live[nl] = 2 * i + 1;
+            live[nl] = BATCH + i;
             nl += qb[i] > 1000000;
         }
         while (nl > 0) {
@@ -92,10 +94,28 @@ int main(int argc, char **argv)
             }
             nl = m;
         }
-        // How much further A stands from 1 than B, and so from their meeting.
+        // The walks go on from there: how much further A's point stands from
+        // 1 than B's, and so from their meeting.
         for (int i = 0; i < n; i++)
-            d[i] = far[2 * i] + v[c[2 * i]] - far[2 * i + 1] - v[c[2 * i + 1]];
-        walk_batch(qa, qb, d, n, qm);
+            d[i] = v[c[i]] - v[c[BATCH + i]];
+        walk_batch(c, c + BATCH, d, far, far + BATCH, n, qm);
+        // Walkers that stood on one value as soon as they were aligned may
+        // have met before, on the way down into the table: walk those pairs
+        // again, from their starts. (Where both started in the table, this
+        // is the meeting itself.)
+        int nr = 0;
+        for (int i = 0; i < n; i++) {
+            int ahead = d[i] > 0 ? d[i] : 0;
+            if ((far[i] | far[BATCH + i]) != 0 && qm[i].sa == far[i] + ahead) {
+                redo_a[nr] = qa[i];
+                redo_b[nr] = qb[i];
+                redo_d[nr] = far[i] - far[BATCH + i] + d[i];
+                redo[nr++] = i;
+            }
+        }
+        walk_batch(redo_a, redo_b, redo_d, nullptr, nullptr, nr, redo_m);
+        for (int j = 0; j < nr; j++)
+            qm[redo[j]] = redo_m[j];
     }
     return finish();
 }

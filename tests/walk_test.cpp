@@ -71,7 +71,7 @@ TEST_F(walks, batch_walk_agrees_with_single_steps)
         for (int i = 0; i < n; i++)
             d[i] = distance(x[at + i]) - distance(y[at + i]);
         std::vector<meeting> got(n);
-        walk_batch(&x[at], &y[at], d.data(), n, got.data());
+        walk_batch(&x[at], &y[at], d.data(), nullptr, nullptr, n, got.data());
         for (int i = 0; i < n; i++) {
             meeting want = walk_aligned(x[at + i], y[at + i], d[i]);
             ASSERT_TRUE(got[i].sa == want.sa && got[i].sb == want.sb && got[i].m == want.m)
