@@ -6,7 +6,7 @@
 // An integer is an optional sign and decimal digits ("+7" and "007" are 7).
 // White space is space, \t, \n, \v, \f and \r. A token longer than the
 // buffer is still judged whole when it could be an integer (leading zeros
-// are dropped as they come); one whose first bytes already rule that out
+// are dropped as they come); one whose first 64 KiB already rule that out
 // is judged at once, without reading the rest of it, so that endless input
 // such as /dev/zero ends the run.
 #ifndef INPUT_H
@@ -38,9 +38,9 @@ static char ib[IBUFSZ + 16];
 static size_t ip, il;
 static bool ended;  // no more input will come
 
-// Lines are counted only when bytes leave the buffer or a diagnostic asks,
-// a few cycles per 64 KiB, not per token. lines is the number of newlines
-// before ib[counted].
+// Lines are counted only when bytes leave the buffer or a diagnostic asks:
+// one pass over the input, 16 bytes at a time, and no test as each token is
+// read. lines is the number of newlines before ib[counted].
 static long long lines;
 static size_t counted;
 // A position whose line is still wanted after it leaves the buffer (the
