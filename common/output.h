@@ -58,6 +58,59 @@ static int put(int fd, const char *s, size_t n)
     return 0;
 }
 
+// Decimal digits, two at a time, and every number below 1000 whole: its
+// digits, then how many there are.
+struct digits_table {
+    char pairs[200];
+    char small[1000][4];
+    constexpr digits_table() : pairs(), small()
+    {
+        for (int i = 0; i < 100; i++) {
+            pairs[2 * i] = (char)('0' + i / 10);
+            pairs[2 * i + 1] = (char)('0' + i % 10);
+        }
+        for (int i = 0; i < 1000; i++) {
+            int n = i < 10 ? 1 : i < 100 ? 2 : 3;
+            for (int k = n - 1, v = i; k >= 0; k--, v /= 10)
+                small[i][k] = (char)('0' + v % 10);
+            small[i][3] = (char)n;
+        }
+    }
+};
+static constexpr digits_table digits_of{};
+
+// Writes n in decimal at p and returns the end; may write up to 20 bytes
+// past the end, so needs 20 + 20 bytes of room. The lines are mostly
+// numbers, and this is what writing them costs: counts and meeting values
+// are mostly below 1000, starts fit in 32 bits, and the copy is of fixed
+// length.
+static inline char *decimal(char *p, uint64_t n)
+{
+    if (n < 1000) {
+        memcpy(p, digits_of.small[n], 4);
+        return p + digits_of.small[n][3];
+    }
+    char t[40];  // the digits end at t + 20
+    char *e = t + 20, *s = e;
+    for (; n > 0xffffffffu; n /= 100) {
+        s -= 2;
+        memcpy(s, digits_of.pairs + 2 * (n % 100), 2);
+    }
+    uint32_t m = (uint32_t)n;
+    for (; m >= 100; m /= 100) {
+        s -= 2;
+        memcpy(s, digits_of.pairs + 2 * (m % 100), 2);
+    }
+    if (m >= 10) {
+        s -= 2;
+        memcpy(s, digits_of.pairs + 2 * m, 2);
+    } else {
+        *--s = (char)('0' + m);
+    }
+    memcpy(p, s, 20);
+    return p + (e - s);
+}
+
 static void flush(void);
 
 // One line on stderr: "prog: line N: 'item': reason", where line (when not
@@ -78,12 +131,9 @@ static void complain(long long line, const char *item, size_t n, const char *rea
     add(prog, strlen(prog));
     add(": ", 2);
     if (line > 0) {
-        char d[24];
-        size_t i = sizeof d;
-        for (unsigned long long l = (unsigned long long)line; l; l /= 10)
-            d[--i] = (char)('0' + l % 10);
+        char d[40];
         add("line ", 5);
-        add(d + i, sizeof d - i);
+        add(d, (size_t)(decimal(d, (uint64_t)line) - d));
         add(": ", 2);
     }
     if (item) {
@@ -143,59 +193,6 @@ static size_t quote(const char *p, size_t n, char *out)
         k += 3;
     }
     return k;
-}
-
-// Decimal digits, two at a time, and every number below 1000 whole: its
-// digits, then how many there are.
-struct digits_table {
-    char pairs[200];
-    char small[1000][4];
-    constexpr digits_table() : pairs(), small()
-    {
-        for (int i = 0; i < 100; i++) {
-            pairs[2 * i] = (char)('0' + i / 10);
-            pairs[2 * i + 1] = (char)('0' + i % 10);
-        }
-        for (int i = 0; i < 1000; i++) {
-            int n = i < 10 ? 1 : i < 100 ? 2 : 3;
-            for (int k = n - 1, v = i; k >= 0; k--, v /= 10)
-                small[i][k] = (char)('0' + v % 10);
-            small[i][3] = (char)n;
-        }
-    }
-};
-static constexpr digits_table digits_of{};
-
-// Writes n in decimal at p and returns the end; may write up to 20 bytes
-// past the end, so needs 20 + 20 bytes of room. The lines are mostly
-// numbers, and this is what writing them costs: counts and meeting values
-// are mostly below 1000, starts fit in 32 bits, and the copy is of fixed
-// length.
-static inline char *decimal(char *p, uint64_t n)
-{
-    if (n < 1000) {
-        memcpy(p, digits_of.small[n], 4);
-        return p + digits_of.small[n][3];
-    }
-    char t[40];  // the digits end at t + 20
-    char *e = t + 20, *s = e;
-    for (; n > 0xffffffffu; n /= 100) {
-        s -= 2;
-        memcpy(s, digits_of.pairs + 2 * (n % 100), 2);
-    }
-    uint32_t m = (uint32_t)n;
-    for (; m >= 100; m /= 100) {
-        s -= 2;
-        memcpy(s, digits_of.pairs + 2 * (m % 100), 2);
-    }
-    if (m >= 10) {
-        s -= 2;
-        memcpy(s, digits_of.pairs + 2 * m, 2);
-    } else {
-        *--s = (char)('0' + m);
-    }
-    memcpy(p, s, 20);
-    return p + (e - s);
 }
 
 // A start as it is to be written: its decimal text where the input held it
