@@ -148,13 +148,15 @@ static void complain(long long line, const char *item, size_t n, const char *rea
     status = 1;
 }
 
-// Writes out the answers so far.
+// Writes out the answers so far. The buffer is empty afterwards, even when
+// the write fails or failed before: what cannot be written is dropped.
 static void flush(void)
 {
-    if (ol == 0 || stopped)
-        return;
-    int e = put(1, ob, ol);
+    size_t n = ol;
     ol = 0;
+    if (n == 0 || stopped)
+        return;
+    int e = put(1, ob, n);
     if (e == 0)
         return;
     stopped = true;
@@ -217,6 +219,8 @@ static inline char *start(char *p, int A, start_text t)
 static inline void report(int A, int sa, int B, int sb, uint64_t m, start_text ta = {nullptr, 0},
                           start_text tb = {nullptr, 0})
 {
+    if (stopped)  // no answer can be written any more
+        return;
     if (OBUFSZ - ol < 128)  // the longest line is under 100 bytes, and
         flush();             // decimal may write 20 past its end
     char *p = ob + ol;

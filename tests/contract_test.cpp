@@ -2,7 +2,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -31,7 +33,7 @@ struct contract_case {
 
 const std::vector<contract_case> cases = {
     {"known_pairs",
-     "7 23\n23 7\n3 3\n3 10\n10 3\n2 1\n1 2\n1 1\n6 9\n27 30\n100 1000\n1 5\n5 1\n0 0\n",
+     "7 23\n23 7\n3 3\n3 10\n10 3\n2 1\n1 2\n1 1\n6 9\n27 30\n100 1000\n1 5\n5 1\n1000 1000\n0 0\n",
      L7_23 + L23_7 +
          "3 needs 0 steps, 3 needs 0 steps, they meet at 3\n"
          "3 needs 1 steps, 10 needs 0 steps, they meet at 10\n"
@@ -43,7 +45,8 @@ const std::vector<contract_case> cases = {
          "27 needs 95 steps, 30 needs 2 steps, they meet at 46\n"
          "100 needs 17 steps, 1000 needs 103 steps, they meet at 40\n"
          "1 needs 0 steps, 5 needs 5 steps, they meet at 1\n"
-         "5 needs 5 steps, 1 needs 0 steps, they meet at 1\n",
+         "5 needs 5 steps, 1 needs 0 steps, they meet at 1\n"
+         "1000 needs 0 steps, 1000 needs 0 steps, they meet at 1000\n",
      false, 0},
     {"pair_across_lines", "7\n23 0\n0\n", L7_23, false, 0},
     {"zero_sum_pair_ends_run", "5 -5\n7 23\n", "", false, 0},
@@ -133,6 +136,8 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
     for (int i = 0; i < 16383; i++)
         full += "1 1\n";
     const std::string ones = full.substr(0, 10 * 4);  // ten lines of "1 1"
+    const std::string range = "starts must be from 1 to 2147483647";
+    const std::string pad(10, ' ');  // room enough after a start for the quick path to take it
     const struct {
         std::string input, err;
     } table[] = {
@@ -154,6 +159,18 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
         {ones + "1 1 abc\n", "line 11: 'abc': not an integer"},
         {ones + "1\n1\n\n7\n", "line 14: '7': input ends inside a pair"},
         {full + "  0\n\n5\n", "line 16384: '0 5': starts must be from 1 to 2147483647"},
+        // A start whose line was found as it left the buffer, then one that
+        // never left it.
+        {full + "  0\n\n5\n0 6\n",
+         "line 16384: '0 5': " + range + "\n" + name + ": line 16387: '0 6': " + range},
+        // Plain-looking tokens with room after them, where the quick path
+        // looks first.
+        {"1 1 : 5" + pad, "line 1: ':': not an integer"},
+        {"1 1 5 12x" + pad, "line 1: '12x': not an integer"},
+        {"1 1 2147483648 1" + pad, "line 1: '2147483648 1': " + range},
+        // Tokens longer than the buffer that begin with one or two zeros.
+        {"0" + std::string(65535, '9') + " 1", "line 1: '0" + std::string(31, '9') + "... 1': " + range},
+        {"00" + std::string(65535, '9') + " 1", "line 1: '00" + std::string(30, '9') + "... 1': " + range},
         {full + full + "\n" + std::string(70000, 'y'),
          "line 32768: '" + std::string(32, 'y') + "...': not an integer"},
         {full + "\n" + std::string(70000, '9') + "\n1", "line 16385: '" + std::string(32, '9') +
@@ -181,6 +198,78 @@ TEST_P(each_program, failed_write_is_an_error)
     outcome o = run(p.path, "7 23\n0 0\n", FULL);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err, std::string(p.name) + ": write error: No space left on device\n");
+}
+
+std::string repeat(const std::string &s, int n)
+{
+    std::string r;
+    while (n-- > 0)
+        r += s;
+    return r;
+}
+
+// Lines of answers that fill the output buffer (64 KiB) many times over;
+// the signed start takes the pair out of the batch it would have been in,
+// so that p moves the answers' batches against the buffer's blocks.
+std::string long_answers(int p)
+{
+    return repeat("2147483647 2147483646\n", p) + "+" + repeat("2147483647 2147483646\n", 3000);
+}
+
+// However the first failed write falls among the batches, the run stops
+// there: one diagnostic, status 1, nothing written past the buffer.
+TEST_P(each_program, failed_write_at_any_point)
+{
+    const program p = GetParam();
+    for (int at : {0, 1, 400, 789, 790, 791, 797, 801, 1023, 1024, 1025, 1500}) {
+        for (how h : {FULL, CLOSED}) {
+            if (h == CLOSED && at != 797)  // the same path as FULL, another errno
+                continue;
+            SCOPED_TRACE(std::to_string(at) + (h == FULL ? " pairs, disk full" : " pairs, stdout closed"));
+            outcome o = run(p.path, long_answers(at), h);
+            EXPECT_EQ(o.status, 1);
+            EXPECT_EQ(o.err, std::string(p.name) + ": write error: " +
+                                 (h == FULL ? "No space left on device" : "Bad file descriptor") + "\n");
+        }
+    }
+}
+
+// A reader that takes k bytes and goes away, with SIGPIPE ignored: the
+// program stops quietly with status 1, and the k bytes are the start of the
+// whole answer. Into a socket with small buffers, so that the write that
+// fails comes soon after the k-th byte.
+TEST_P(each_program, reader_gone_after_k_bytes)
+{
+    const program p = GetParam();
+    const std::string input = long_answers(797);
+    const std::string whole = run(p.path, input).out;
+    ASSERT_GT(whole.size(), 250000u);
+    for (size_t k : {0, 1, 4095, 65535, 65536, 65537, 100000, 150000}) {
+        SCOPED_TRACE(std::to_string(k) + " bytes read");
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+        int small = 4096;
+        setsockopt(sv[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        FILE *in = tmpfile(), *err = tmpfile();
+        fwrite(input.data(), 1, input.size(), in);
+        rewind(in);
+        pid_t pid = spawn(p.path, fileno(in), sv[1], fileno(err), {}, false);
+        close(sv[1]);
+        std::string got;
+        char buf[4096];
+        while (got.size() < k) {
+            ssize_t r = read(sv[0], buf, std::min(sizeof buf, k - got.size()));
+            if (r <= 0)
+                break;
+            got.append(buf, (size_t)r);
+        }
+        close(sv[0]);
+        EXPECT_EQ(status_of(pid), 1);
+        EXPECT_EQ(slurp(err), "");
+        EXPECT_EQ(got, whole.substr(0, k));
+        fclose(in);
+    }
 }
 
 // Reads a line from fd, waiting at most five seconds for it.
@@ -249,6 +338,42 @@ TEST_P(each_program, numbers_split_across_reads)
         out += line;
     EXPECT_EQ(out, L7_23 + "10 needs 0 steps, 3 needs 1 steps, they meet at 10\n");
     EXPECT_EQ(p.end(), 0);
+}
+
+// Input that comes a piece at a time, each piece read before the next is
+// sent: a token cut by a read is one token, and diagnostics name the lines
+// their items start on.
+TEST_P(each_program, input_in_pieces)
+{
+    const program p = GetParam();
+    const std::string name = p.name, range = "starts must be from 1 to 2147483647";
+    const std::string ones = "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n";
+    const struct {
+        std::vector<std::string> pieces;
+        std::string out, err;
+    } table[] = {
+        {{"0\n", "5\n0 6\n"}, "", "line 1: '0 5': " + range + "\n" + name + ": line 3: '0 6': " + range},
+        // Ten digits at the very end of what was read: the number goes on.
+        {{repeat("1 1\n", 5), "2 3 77 1234567890", "1 5\n"},
+         repeat(ones, 5) + "2 needs 0 steps, 3 needs 6 steps, they meet at 2\n",
+         "line 6: '77 12345678901': " + range + "\n" + name + ": line 6: '5': input ends inside a pair"},
+    };
+    for (const auto &t : table) {
+        SCOPED_TRACE(t.pieces[0]);
+        FILE *out = tmpfile(), *err = tmpfile();
+        int in[2];
+        ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+        pid_t pid = spawn(p.path, in[0], fileno(out), fileno(err));
+        close(in[0]);
+        for (const auto &piece : t.pieces) {
+            EXPECT_EQ(write(in[1], piece.data(), piece.size()), (ssize_t)piece.size());
+            usleep(100000);  // let the program read what came so far
+        }
+        close(in[1]);
+        EXPECT_EQ(status_of(pid), 1);
+        EXPECT_EQ(slurp(out), t.out);
+        EXPECT_EQ(slurp(err), name + ": " + t.err + "\n");
+    }
 }
 
 // Once an answer cannot be written, the program stops: it does not wait
@@ -356,35 +481,79 @@ TEST_P(each_program, endless_token_ends_the_run)
     }
 }
 
-// --help and --version answer without reading the input; any other argument
-// is a wrong call (status 2), and nothing is read either.
+// The command line is taken as the GNU tools take theirs: options before
+// operands wherever they stand, the first option decides, and "--" ends the
+// options. Nothing is read from standard input unless there are no
+// arguments at all.
 TEST_P(each_program, arguments)
 {
     const program p = GetParam();
     const std::string name = p.name;
+    const std::string usage = "Usage: " + name + " < PAIRS\n", version = name + " " MEET_VERSION "\n";
+    const std::string operand = "': no arguments are taken; pairs are read from standard input\n";
+    const std::string unknown = "': unknown option\n", try_help = "Try '" + name + " --help' for more information.\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string out, err;  // out: the whole output, or the usage's first line
+        int status;
+    } table[] = {
+        {{"--help"}, usage, "", 0},
+        {{"--version"}, version, "", 0},
+        {{"--help", "extra"}, usage, "", 0},
+        {{"extra", "--help"}, usage, "", 0},
+        {{"--version", "--help"}, version, "", 0},
+        {{"--help", "--bogus"}, usage, "", 0},
+        {{"--bogus", "--help"}, "", name + ": '--bogus" + unknown + try_help, 2},
+        {{"-x"}, "", name + ": '-x" + unknown + try_help, 2},
+        {{"extra", "-x", "--version"}, "", name + ": '-x" + unknown + try_help, 2},
+        {{"--help=yes"}, "", name + ": '--help=yes': the option takes no value\n" + try_help, 2},
+        {{"pairs.txt"}, "", name + ": 'pairs.txt" + operand + try_help, 2},
+        {{"-"}, "", name + ": '-" + operand + try_help, 2},
+        {{"--", "--help"}, "", name + ": '--help" + operand + try_help, 2},
+        {{"a\x1b[2J"}, "", name + ": 'a\\x1b[2J" + operand + try_help, 2},
+    };
+    for (const auto &t : table) {
+        SCOPED_TRACE(t.args[0] + (t.args.size() > 1 ? " " + t.args[1] : ""));
+        outcome o = run(p.path, "7 23\n", SEPARATE, t.args);
+        if (t.out == usage)
+            EXPECT_EQ(o.out.rfind(usage, 0), 0u) << o.out;
+        else
+            EXPECT_EQ(o.out, t.out);
+        EXPECT_EQ(o.err, t.err);
+        EXPECT_EQ(o.status, t.status);
+    }
+    // "--" alone ends the options and leaves no operand: the pairs are read.
+    EXPECT_EQ(run(p.path, "7 23\n", SEPARATE, {"--"}).out, L7_23);
+
     outcome help = run(p.path, "7 23\n", SEPARATE, {"--help"});
-    EXPECT_EQ(help.out.rfind("Usage: " + name + " < PAIRS\n", 0), 0u) << help.out;
     for (const char *part : {"standard input", "A needs SA steps, B needs SB steps, they meet at M",
                              "Exit status", "2 for a wrong call"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_NE(help.out.find("man " + name + "\n"), std::string::npos);
     EXPECT_EQ(help.out.find("they meet at 40"), std::string::npos) << "read its input";
-    EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.status, 0);
+}
 
-    outcome version = run(p.path, "7 23\n", SEPARATE, {"--version"});
-    EXPECT_EQ(version.out, name + " " MEET_VERSION "\n");
-    EXPECT_EQ(version.err, "");
-    EXPECT_EQ(version.status, 0);
+// The usage and the version are output like any other: a write that fails
+// is an error, and a reader that has gone away ends the run quietly.
+TEST_P(each_program, failed_write_of_usage)
+{
+    const program p = GetParam();
+    for (const char *arg : {"--help", "--version"}) {
+        SCOPED_TRACE(arg);
+        outcome full = run(p.path, "", FULL, {arg});
+        EXPECT_EQ(full.status, 1);
+        EXPECT_EQ(full.err, std::string(p.name) + ": write error: No space left on device\n");
+        outcome closed = run(p.path, "", CLOSED, {arg});
+        EXPECT_EQ(closed.status, 1);
+        EXPECT_EQ(closed.err, std::string(p.name) + ": write error: Bad file descriptor\n");
 
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"pairs.txt"}, {"-"}, {"pairs.txt", "--help"}, {"--hlep"}}) {
-        outcome o = run(p.path, "7 23\n", SEPARATE, args);
-        EXPECT_EQ(o.out, "");
-        EXPECT_EQ(o.err, name + ": '" + args[0] +
-                             "': no arguments are taken; pairs are read from standard input\n"
-                             "Try '" + name + " --help' for more information.\n");
-        EXPECT_EQ(o.status, 2);
+        int from[2];
+        ASSERT_EQ(pipe2(from, O_CLOEXEC), 0);
+        close(from[0]);
+        FILE *err = tmpfile();
+        EXPECT_EQ(status_of(spawn(p.path, 0, from[1], fileno(err), {arg}, false)), 1);
+        close(from[1]);
+        EXPECT_EQ(slurp(err), "");
     }
 }
 

@@ -17,7 +17,7 @@ struct outcome {
     int status;  // the exit status, or 128 + the signal that ended it
 };
 
-enum how { SEPARATE, MERGED /* stderr into stdout */, FULL /* stdout on /dev/full */ };
+enum how { SEPARATE, MERGED /* stderr into stdout */, FULL /* stdout on /dev/full */, CLOSED /* no stdout */ };
 
 inline std::string slurp(FILE *f)
 {
@@ -45,7 +45,10 @@ inline pid_t spawn(const std::string &prog, int in, int out, int err,
         alarm(120);  // a program that hangs fails instead of stalling the suite
         signal(SIGPIPE, sigpipe ? SIG_DFL : SIG_IGN);
         dup2(in, 0);
-        dup2(out, 1);
+        if (out < 0)
+            close(1);
+        else
+            dup2(out, 1);
         dup2(err, 2);
         execv(prog.c_str(), const_cast<char **>(argv.data()));
         _exit(127);
@@ -69,7 +72,7 @@ inline outcome run(const std::string &prog, const std::string &input, how h = SE
     fflush(in);
     rewind(in);
     int full = open("/dev/full", O_WRONLY);
-    pid_t pid = spawn(prog, fileno(in), h == FULL ? full : fileno(out),
+    pid_t pid = spawn(prog, fileno(in), h == FULL ? full : h == CLOSED ? -1 : fileno(out),
                       h == MERGED ? fileno(out) : fileno(err), args);
     int status = status_of(pid);
     close(full);
