@@ -12,13 +12,14 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: gen COUNT [LO [HI [SEED]]]\n");
         return 2;
     }
-    long long count = atoll(argv[1]);
-    long long lo = argc > 2 ? atoll(argv[2]) : 1, hi = argc > 3 ? atoll(argv[3]) : 1000000;
+    unsigned long long count = strtoull(argv[1], nullptr, 10);
+    unsigned long long lo = argc > 2 ? strtoull(argv[2], nullptr, 10) : 1,
+                       hi = argc > 3 ? strtoull(argv[3], nullptr, 10) : 1000000;
     std::mt19937_64 rng(argc > 4 ? strtoull(argv[4], nullptr, 10) : 1);
-    std::uniform_int_distribution<long long> start(lo, hi);
-    for (long long i = 0; i < count; i++) {
-        long long x = start(rng);
-        printf("%lld %lld\n", x, start(rng));
+    std::uniform_int_distribution<unsigned long long> start(lo, hi);
+    for (unsigned long long i = 0; i < count; i++) {
+        unsigned long long x = start(rng);
+        printf("%llu %llu\n", x, start(rng));
     }
     printf("0 0\n");
     return ferror(stdout) || fclose(stdout) ? 1 : 0;

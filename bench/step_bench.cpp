@@ -17,7 +17,7 @@
 #endif
 #include STEP_HEADER
 
-using value = std::decay_t<decltype(step(1))>;
+using value = std::decay_t<decltype(step((uint64_t)1))>;
 
 static void step_chain(benchmark::State &state)
 {

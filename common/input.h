@@ -1,7 +1,8 @@
 // How tabmeet and markmeet read: standard input through one buffer, cut
 // into white-space separated tokens, each judged an integer that fits in
-// 32 bits, one too large, or no integer at all; and the input line each
-// token starts on, for the diagnostics.
+// 32 bits, a larger start that fits in 64, an integer out of that range, or
+// no integer at all; and the input line each token starts on, for the
+// diagnostics.
 //
 // An integer is an optional sign and decimal digits ("+7" and "007" are 7).
 // White space is space, \t, \n, \v, \f and \r. A token longer than the
@@ -143,27 +144,46 @@ static inline bool space(char c)
     return c == ' ' || (unsigned char)(c - '\t') < 5;  // \t \n \v \f \r
 }
 
-enum { END, INT, BIG, BAD };  // what a token is: none, int, out of range, other
+// What a token is: none; an integer that fits in 32 bits; one above
+// 2147483647 that fits in 64 unsigned bits (a start); any other integer; no
+// integer.
+enum { END, INT, WIDE, BIG, BAD };
 
 struct token {
-    const char *p;   // text, for diagnostics (at least its first SHOWN bytes)
-    size_t n;        // its length, as far as it was read
+    const char *p;    // text, for diagnostics (at least its first SHOWN bytes)
+    size_t n;         // its length, as far as it was read
     int kind;
-    int val;         // the value of an INT
-    long long line;  // the line it starts on, or 0 where it is still to be
-                     // found at ib[at]
+    int val;          // the value of an INT
+    uint64_t start;   // the start it is: the value of a positive INT or a
+                      // WIDE, else 0
+    long long line;   // the line it starts on, or 0 where it is still to be
+                      // found at ib[at]
     size_t at;
 };
 
-static int classify(const char *p, size_t n, int *val)
+static int classify(const char *p, size_t n, int *val, uint64_t *start)
 {
     const char *s = p + (p[0] == '+'), *e = p + n;
-    if (s != p && s < e && *s == '-')  // "+-5"
-        return BAD;
-    auto r = std::from_chars(s, e, *val);
+    *start = 0;
+    if (s < e && *s == '-') {
+        if (s != p)  // "+-5"
+            return BAD;
+        auto r = std::from_chars(s, e, *val);
+        if (r.ptr != e || r.ec == std::errc::invalid_argument)
+            return BAD;
+        return r.ec == std::errc() ? INT : BIG;
+    }
+    uint64_t u;
+    auto r = std::from_chars(s, e, u);
     if (r.ptr != e || r.ec == std::errc::invalid_argument)
         return BAD;
-    return r.ec == std::errc() ? INT : BIG;
+    if (r.ec != std::errc())
+        return BIG;
+    *start = u;
+    if (u > 2147483647)
+        return WIDE;
+    *val = (int)u;
+    return INT;
 }
 
 static bool digits(const char *p, const char *e)
@@ -211,6 +231,26 @@ static inline bool plain_token(size_t *q, int *val, start_text *text)
     return true;
 }
 
+// Takes the token at or after ib[*q] by the general rule (classify) when it
+// is a start and the white space after it is in the buffer already, so that
+// the pairs the quick path leaves (wide starts, signs, leading zeros) are
+// taken in batches too, without waiting for input; *q moves past it. Any
+// other token is left where it is, for next_token.
+static inline bool buffered_start(size_t *q, uint64_t *start)
+{
+    size_t i = *q;
+    while (i < il && space(ib[i]))
+        i++;
+    size_t j = i;
+    while (j < il && !space(ib[j]))
+        j++;
+    int val;
+    if (j == i || j == il || (classify(ib + i, j - i, &val, start), *start == 0))
+        return false;
+    *q = j;
+    return true;
+}
+
 // Takes the next token. A token longer than the buffer is reported as BIG
 // (digits) or BAD, with its first bytes in longhead.
 static token next_token(void)
@@ -221,7 +261,7 @@ static token next_token(void)
         if (ip < il)
             break;
         if (!refill(il))
-            return {nullptr, 0, END, 0, 0, 0};
+            return {nullptr, 0, END, 0, 0, 0, 0};
     }
     size_t j = ip, dropped = 0;
     for (;;) {
@@ -264,10 +304,10 @@ static token next_token(void)
                 break;
         }
         ip = j;
-        return {longhead, dropped + j, number ? BIG : BAD, 0, line, 0};
+        return {longhead, dropped + j, number ? BIG : BAD, 0, 0, line, 0};
     }
-    token t{ib + ip, j - ip, INT, 0, 0, ip};
-    t.kind = classify(t.p, t.n, &t.val);
+    token t{ib + ip, j - ip, INT, 0, 0, 0, ip};
+    t.kind = classify(t.p, t.n, &t.val, &t.start);
     if (dropped) {
         t.p = longhead;
         t.n += dropped;

@@ -19,6 +19,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// The widest value a line prints: a meeting value of two starts below 2^64
+// can pass 2^64 (walk.h).
+typedef unsigned __int128 u128;
+
 static const char *prog = "meet";
 static int status;    // 1 once any pair is rejected or anything fails
 static bool stopped;  // a write failed: read and write no more
@@ -28,7 +32,7 @@ enum { OBUFSZ = 1 << 16 };
 static char ob[OBUFSZ];  // answers not written yet
 static size_t ol;
 
-static void output_begin(const char *name)
+static inline void output_begin(const char *name)
 {
 #ifdef F_SETPIPE_SZ
     // Into a pipe, the writes wait on the reader every 64 KiB (the pipe's
@@ -44,7 +48,7 @@ static void output_begin(const char *name)
 }
 
 // Writes s[0, n) to descriptor fd in full; returns 0 or the errno.
-static int put(int fd, const char *s, size_t n)
+static inline int put(int fd, const char *s, size_t n)
 {
     while (n > 0) {
         ssize_t w = write(fd, s, n);
@@ -111,13 +115,27 @@ static inline char *decimal(char *p, uint64_t n)
     return p + (e - s);
 }
 
-static void flush(void);
+// Writes n in decimal at p and returns the end, as decimal does, for values
+// past 64 bits too (up to 39 digits): 19 digits at a time from the right.
+static inline char *decimal(char *p, u128 n)
+{
+    if ((uint64_t)(n >> 64) == 0)
+        return decimal(p, (uint64_t)n);
+    const uint64_t e19 = 10000000000000000000u;
+    p = decimal(p, n / e19);
+    uint64_t low = (uint64_t)(n % e19);
+    for (int i = 18; i >= 0; i--, low /= 10)
+        p[i] = (char)('0' + low % 10);
+    return p + 19;
+}
+
+static inline void flush(void);
 
 // One line on stderr: "prog: line N: 'item': reason", where line (when not
 // 0) is the input line the item starts on and item is already quoted, or
 // "prog: reason" for what is about no item. Written after the answers so
 // far.
-static void complain(long long line, const char *item, size_t n, const char *reason,
+static inline void complain(long long line, const char *item, size_t n, const char *reason,
                      const char *detail = "")
 {
     flush();
@@ -150,7 +168,7 @@ static void complain(long long line, const char *item, size_t n, const char *rea
 
 // Writes out the answers so far. The buffer is empty afterwards, even when
 // the write fails or failed before: what cannot be written is dropped.
-static void flush(void)
+static inline void flush(void)
 {
     size_t n = ol;
     ol = 0;
@@ -172,7 +190,7 @@ enum { SHOWN = 32 };
 // Writes p[0, n) to out as a quotable item: printable bytes as they are,
 // others as \xHH, so that no input can drive a terminal. Needs
 // 4 * SHOWN + 3 bytes of room; returns the length written.
-static size_t quote(const char *p, size_t n, char *out)
+static inline size_t quote(const char *p, size_t n, char *out)
 {
     static const char hex[] = "0123456789abcdef";
     size_t k = 0;
@@ -205,10 +223,10 @@ struct start_text {
 };
 
 // Writes A's text, or A in decimal when there is none.
-static inline char *start(char *p, int A, start_text t)
+static inline char *start(char *p, uint64_t A, start_text t)
 {
     if (!t.p)
-        return decimal(p, (uint64_t)A);
+        return decimal(p, A);
     memcpy(p, t.p, 16);
     return p + t.n;
 }
@@ -216,12 +234,12 @@ static inline char *start(char *p, int A, start_text t)
 // Writes the report line: A needs sa steps and B needs sb steps to reach
 // their meeting value m. Copying a start's text from the input is cheaper
 // than writing its value anew.
-static inline void report(int A, int sa, int B, int sb, uint64_t m, start_text ta = {nullptr, 0},
+static inline void report(uint64_t A, int sa, uint64_t B, int sb, u128 m, start_text ta = {nullptr, 0},
                           start_text tb = {nullptr, 0})
 {
     if (stopped)  // no answer can be written any more
         return;
-    if (OBUFSZ - ol < 128)  // the longest line is under 100 bytes, and
+    if (OBUFSZ - ol < 256)  // the longest line is under 140 bytes, and
         flush();             // decimal may write 20 past its end
     char *p = ob + ol;
     p = start(p, A, ta);
@@ -232,13 +250,13 @@ static inline void report(int A, int sa, int B, int sb, uint64_t m, start_text t
     memcpy(p, " needs ", 7);
     p = decimal(p + 7, (uint64_t)sb);
     memcpy(p, " steps, they meet at ", 21);
-    p = decimal(p + 21, m);
+    p = (uint64_t)(m >> 64) ? decimal(p + 21, m) : decimal(p + 21, (uint64_t)m);
     *p++ = '\n';
     ol = (size_t)(p - ob);
 }
 
 // Ends the run: writes what is left and gives the exit status.
-static int finish(void)
+static inline int finish(void)
 {
     flush();
     return status;

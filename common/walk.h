@@ -1,16 +1,32 @@
 // The 3n + 1 map and the walks along its trajectories that both programs
 // make, and how their tables are held in memory.
 //
-// Values are unsigned 64-bit. The highest value on the trajectory of any
-// start up to 2147483647 is 7,125,885,122,794,452,160 (on that of
-// 1410123943), below 2^63, so every value fits; and the arithmetic is
-// defined for every input, even where a result is thrown away.
+// Values are unsigned, of one of two widths:
+//  - 64 bits for the walks of starts up to 2147483647: the highest value on
+//    any of their trajectories is 7,125,885,122,794,452,160 (on that of
+//    1410123943), below 2^63.
+//  - 128 bits for the walks of larger starts, up to 2^64 - 1. Their
+//    trajectories climb far past 64 bits: by the published records of the
+//    highest value on a trajectory, which cover every start below 2^68, the
+//    highest value on the trajectory of any start below 2^64 is
+//    64,024,667,322,193,133,530,165,877,294,264,738,020 (about 1.9 * 2^125,
+//    on that of 1,980,976,057,694,848,447), so 128 bits hold every value.
+//    Rather than trust the records blindly, the 128-bit steps check: a step
+//    that would pass 2^128 sets too_high, and the walk it is in stops.
+// The arithmetic is defined for every input, even where a result is thrown
+// away.
 #ifndef WALK_H
 #define WALK_H
 
 #include <cstddef>
 #include <cstdint>
 #include <sys/mman.h>
+
+#include "output.h"
+
+// Set when a 128-bit step or jump would pass 2^128: the walk that made it
+// ends early with no meaning, and its caller reports no answer.
+static bool too_high;
 
 // One application of the 3n + 1 map.
 static inline uint64_t step(uint64_t n)
@@ -30,6 +46,17 @@ static inline uint64_t step(uint64_t n)
 #endif
 }
 
+static inline u128 step(u128 n)
+{
+    if (!(n & 1))
+        return n >> 1;
+    if (n > (~(u128)0 - 1) / 3) {
+        too_high = true;
+        return 1;  // ends the walk: every walk stops at 1 at the latest
+    }
+    return 3 * n + 1;
+}
+
 // Each program keeps a static table of several MB and touches every page of
 // it from the first pair on. On 4 KiB pages the page faults alone cost about
 // as much as tabmeet's whole fill, and they are most of what markmeet spends
@@ -45,7 +72,7 @@ static inline void want_huge_pages(void *table, size_t size)
 // steps from each start to it.
 struct meeting {
     int sa, sb;
-    uint64_t m;
+    u128 m;
 };
 
 // Finds where the trajectories of A and B meet, given that A stands d steps
@@ -53,16 +80,17 @@ struct meeting {
 // walker goes ahead by the difference, then both step together until they
 // agree. Walkers at equal distance from the meeting value hold the same
 // value only from there on.
-static inline meeting walk_aligned(uint64_t A, uint64_t B, int d)
+template <typename V>
+static inline meeting walk_aligned(V A, V B, int d)
 {
-    uint64_t x = A, y = B;
+    V x = A, y = B;
     int sa = 0, sb = 0;
     for (; sa < d; sa++)
         x = step(x);
     for (; sb < -d; sb++)
         y = step(y);
     int k = 0;
-    for (; x != y; k++) {
+    for (; x != y && !too_high; k++) {
         x = step(x);
         y = step(y);
     }
@@ -112,6 +140,21 @@ static inline uint64_t jump(uint64_t n, unsigned j)
     return (n >> j) * jump_mul[e] + jump_add[e];
 }
 
+// The same in 128 bits. 6^K is below 2^32, so below 2^96 no jump can pass
+// 2^128; above, the multiply and the add are checked.
+static inline u128 jump(u128 n, unsigned j)
+{
+    size_t e = (1u << j) + (size_t)(n & ((1u << j) - 1));
+    u128 q = n >> j, r;
+    if ((uint64_t)(n >> 96) == 0)
+        return q * jump_mul[e] + jump_add[e];
+    if (__builtin_mul_overflow(q, (u128)jump_mul[e], &r) || __builtin_add_overflow(r, (u128)jump_add[e], &r)) {
+        too_high = true;
+        return 1;
+    }
+    return r;
+}
+
 // c ? x : y, as a conditional move: GCC makes some of these selects
 // branches, which mispredict on coin-toss conditions; without this a
 // million pairs took tabmeet 111 ms instead of 84.
@@ -125,6 +168,11 @@ static inline uint64_t pick(bool c, uint64_t x, uint64_t y)
 #endif
 }
 
+static inline u128 pick(bool c, u128 x, u128 y)
+{
+    return c ? x : y;
+}
+
 // walk_aligned for n pairs at once, with jumps. Each pair's walk is one long
 // chain of dependent multiplies; taking the pairs in turn lets the CPU
 // overlap their chains. x0[i] and y0[i] are where the walks of pair i begin,
@@ -136,10 +184,11 @@ static inline uint64_t pick(bool c, uint64_t x, uint64_t y)
 // the trajectories may have met before those points. Each phase runs over
 // all the pairs still in it, so that no pair waits on another.
 enum { BATCH = 1024 };  // 256 and 4096 measured the same
-static inline void walk_batch(const uint64_t *x0, const uint64_t *y0, const int *d, const int *oa,
-                              const int *ob, int n, meeting *out)
+template <typename V>
+static inline void walk_batch(const V *x0, const V *y0, const int *d, const int *oa, const int *ob, int n,
+                              meeting *out)
 {
-    static uint64_t x[BATCH], y[BATCH];
+    static V x[BATCH], y[BATCH];
     static int left[BATCH], live[BATCH];
     // Alignment: the further walker, in x from here on, goes |d| steps, the
     // odd part first. (What follows treats x and y alike.)
@@ -168,7 +217,7 @@ static inline void walk_batch(const uint64_t *x0, const uint64_t *y0, const int 
     // the front of cx, cy (their walkers) and ci (their indexes); x[i], y[i]
     // keep the values before pair i's last jump and left[i] the jumps before
     // it.
-    static uint64_t cx[BATCH], cy[BATCH];
+    static V cx[BATCH], cy[BATCH];
     static int ci[BATCH];
     nl = 0;
     for (int i = 0; i < n; i++) {
@@ -178,10 +227,10 @@ static inline void walk_batch(const uint64_t *x0, const uint64_t *y0, const int 
         ci[nl] = i;
         nl += x[i] != y[i];
     }
-    for (int jumped = 0; nl > 0; jumped++) {
+    for (int jumped = 0; nl > 0 && !too_high; jumped++) {
         int m = 0;
         for (int q = 0; q < nl; q++) {
-            uint64_t a = cx[q], b = cy[q];
+            V a = cx[q], b = cy[q];
             int i = ci[q];
             x[i] = a;
             y[i] = b;
@@ -198,7 +247,7 @@ static inline void walk_batch(const uint64_t *x0, const uint64_t *y0, const int 
     // round runs over all the pairs, for the same reason as above.
     auto descend = [&](unsigned j) {
         for (int i = 0; i < n; i++) {
-            uint64_t nx = jump(x[i], j), ny = jump(y[i], j);
+            V nx = jump(x[i], j), ny = jump(y[i], j);
             bool apart = nx != ny;
             x[i] = pick(apart, nx, x[i]);
             y[i] = pick(apart, ny, y[i]);

@@ -1,6 +1,6 @@
 // markmeet: where do the 3n + 1 trajectories of two starts first meet?
 //
-// Reads pairs of starts A and B (integers from 1 to 2147483647) from standard
+// Reads pairs of starts A and B (integers from 1 to 2^64 - 1) from standard
 // input and writes, for each, "A needs SA steps, B needs SB steps, they meet
 // at M": M is the first value of B's trajectory that also lies on A's, SA and
 // SB the number of steps each start takes to reach it. The input contract,
@@ -22,13 +22,37 @@ enum { M = 2001000 };
 HUGE_ALIGNED static int v[M + 1];
 
 // Marks the trajectory of c, down to and including its final 1.
-static void go(uint64_t c)
+template <typename V>
+static void go(V c)
 {
     int k = 0;
     for (; c != 1; c = step(c), k++)
         if (c <= M)
-            v[c] = k;
+            v[(size_t)c] = k;
     v[1] = k;
+}
+
+// The answer for A and B, with values of type V: uint64_t where both
+// starts are at most 2147483647, u128 otherwise (walk.h).
+template <typename V>
+static meeting answer(V A, V B)
+{
+    memset(v, 0xFF, sizeof v);
+    go(A);
+    V e = B, p = 0;  // B's walker and the value before it
+    int sb = 0;
+    while (e > M || v[(size_t)e] < 0) {
+        p = e;
+        e = step(e);
+        sb++;
+    }
+    int sa = v[(size_t)e];
+    // e lies on both trajectories. An unmarked value within the bound is
+    // not on A's trajectory, and then neither is anything before it on B's,
+    // so a walk that came to e from such a value met A's there. From above
+    // the bound it may have met A's earlier, among unmarked values: walk
+    // again from both starts, aligned at the same distance before e.
+    return p > M ? walk_aligned(A, B, sa - sb) : meeting{sa, sb, e};
 }
 
 int main(int argc, char **argv)
@@ -42,23 +66,15 @@ int main(int argc, char **argv)
     want_huge_pages(v, sizeof v);
     for (int n; (n = next_batch()) > 0; report_batch(n)) {
         for (int i = 0; i < n; i++) {
-            memset(v, 0xFF, sizeof v);
-            go(qa[i]);
-            uint64_t e = qb[i], p = 0;  // B's walker and the value before it
-            int sb = 0;
-            while (e > M || v[e] < 0) {
-                p = e;
-                e = step(e);
-                sb++;
+            if ((qa[i] | qb[i]) <= 2147483647) {
+                qm[i] = answer<uint64_t>(qa[i], qb[i]);
+            } else {
+                qm[i] = answer<u128>(qa[i], qb[i]);
+                if (too_high) {
+                    n = refuse(i);
+                    break;
+                }
             }
-            int sa = v[e];
-            // e lies on both trajectories. An unmarked value within the
-            // bound is not on A's trajectory, and then neither is anything
-            // before it on B's, so a walk that came to e from such a value
-            // met A's there. From above the bound it may have met A's
-            // earlier, among unmarked values: walk again from both starts,
-            // aligned at the same distance before e.
-            qm[i] = p > M ? walk_aligned(qa[i], qb[i], sa - sb) : meeting{sa, sb, e};
         }
     }
     return finish();

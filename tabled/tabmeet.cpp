@@ -1,6 +1,6 @@
 // tabmeet: where do the 3n + 1 trajectories of two starts first meet?
 //
-// Reads pairs of starts A and B (integers from 1 to 2147483647) from standard
+// Reads pairs of starts A and B (integers from 1 to 2^64 - 1) from standard
 // input and writes, for each, "A needs SA steps, B needs SB steps, they meet
 // at M": M is the first value of B's trajectory that also lies on A's, SA and
 // SB the number of steps each start takes to reach it. The input contract,
@@ -40,6 +40,66 @@ static int go(uint64_t c)
     return r;
 }
 
+// Answers the n pairs of starts A[i], B[i] into out[i], with values of type
+// V: uint64_t where every start is at most 2147483647, u128 otherwise.
+template <typename V>
+static void solve(const uint64_t *A, const uint64_t *B, int n, meeting *out)
+{
+    // Start i is at c[i] for A, c[BATCH + i] for B, far[] steps from it.
+    static V c[2 * BATCH], redo_a[BATCH], redo_b[BATCH];
+    static int far[2 * BATCH], live[2 * BATCH], d[BATCH], redo[BATCH], redo_d[BATCH];
+    static meeting redo_m[BATCH];
+    // How far each start stands from 1. Every value up to 1,000,000 has an
+    // entry; a start above that jumps down to one, K steps at a time. (A
+    // value above 1,000,000 is at least 20 steps from 1, so no jump from one
+    // passes 1.) The table stays as the fill left it.
+    int nl = 0;
+    for (int i = 0; i < n; i++) {
+        c[i] = A[i];
+        c[BATCH + i] = B[i];
+        __builtin_prefetch(&v[A[i] <= N ? A[i] : 0]);  // the table is far larger
+        __builtin_prefetch(&v[B[i] <= N ? B[i] : 0]);  // than the cache
+        far[i] = far[BATCH + i] = 0;
+        live[nl] = i;
+        nl += A[i] > 1000000;
+        live[nl] = BATCH + i;
+        nl += B[i] > 1000000;
+    }
+    while (nl > 0) {
+        int m = 0;
+        for (int q = 0; q < nl; q++) {
+            int s = live[q];
+            c[s] = jump(c[s], K);
+            far[s] += K;
+            live[m] = s;
+            m += c[s] > 1000000;
+        }
+        nl = m;
+    }
+    // The walks go on from there: how much further A's point stands from 1
+    // than B's, and so from their meeting.
+    for (int i = 0; i < n; i++)
+        d[i] = v[(size_t)c[i]] - v[(size_t)c[BATCH + i]];
+    walk_batch(c, c + BATCH, d, far, far + BATCH, n, out);
+    // Walkers that stood on one value as soon as they were aligned may have
+    // met before, on the way down into the table: walk those pairs again,
+    // from their starts. (Where both started in the table, this is the
+    // meeting itself.)
+    int nr = 0;
+    for (int i = 0; i < n; i++) {
+        int ahead = d[i] > 0 ? d[i] : 0;
+        if ((far[i] | far[BATCH + i]) != 0 && out[i].sa == far[i] + ahead) {
+            redo_a[nr] = A[i];
+            redo_b[nr] = B[i];
+            redo_d[nr] = far[i] - far[BATCH + i] + d[i];
+            redo[nr++] = i;
+        }
+    }
+    walk_batch(redo_a, redo_b, redo_d, nullptr, nullptr, nr, redo_m);
+    for (int j = 0; j < nr; j++)
+        out[redo[j]] = redo_m[j];
+}
+
 int main(int argc, char **argv)
 {
     begin("tabmeet");
@@ -61,61 +121,41 @@ int main(int argc, char **argv)
         filled = true;
     }
 
-    // The pairs come in batches (next_batch), walked together. Start i of
-    // the batch is at c[i] for A, c[BATCH + i] for B, far[] steps from it.
-    static uint64_t c[2 * BATCH], redo_a[BATCH], redo_b[BATCH];
-    static int far[2 * BATCH], live[2 * BATCH], d[BATCH], redo[BATCH], redo_d[BATCH];
-    static meeting redo_m[BATCH];
+    // The pairs come in batches (next_batch). Pairs of starts up to
+    // 2147483647 walk in 64 bits, any other pair in 128 (walk.h).
+    static uint64_t na[BATCH], nb[BATCH], wa[BATCH], wb[BATCH];
+    static int narrow[BATCH], wide[BATCH];
+    static meeting nm[BATCH], wm[BATCH];
     for (int n; (n = next_batch()) > 0; report_batch(n)) {
-        // How far each start stands from 1. Every value up to 1,000,000 has
-        // an entry; a start above that jumps down to one, K steps at a time.
-        // (A value above 1,000,000 is at least 20 steps from 1, so no jump
-        // from one passes 1.) The table stays as the fill left it.
-        int nl = 0;
-        for (int i = 0; i < n; i++) {
-            c[i] = qa[i];
-            c[BATCH + i] = qb[i];
-            __builtin_prefetch(&v[qa[i] <= N ? qa[i] : 0]);  // the table is far larger
-            __builtin_prefetch(&v[qb[i] <= N ? qb[i] : 0]);  // than the cache
-            far[i] = far[BATCH + i] = 0;
-            live[nl] = i;
-            nl += qa[i] > 1000000;
-            live[nl] = BATCH + i;
-            nl += qb[i] > 1000000;
+        if (!wide_batch) {
+            solve<uint64_t>(qa, qb, n, qm);
+            continue;
         }
-        while (nl > 0) {
-            int m = 0;
-            for (int q = 0; q < nl; q++) {
-                int s = live[q];
-                c[s] = jump(c[s], K);
-                far[s] += K;
-                live[m] = s;
-                m += c[s] > 1000000;
-            }
-            nl = m;
-        }
-        // The walks go on from there: how much further A's point stands from
-        // 1 than B's, and so from their meeting.
-        for (int i = 0; i < n; i++)
-            d[i] = v[c[i]] - v[c[BATCH + i]];
-        walk_batch(c, c + BATCH, d, far, far + BATCH, n, qm);
-        // Walkers that stood on one value as soon as they were aligned may
-        // have met before, on the way down into the table: walk those pairs
-        // again, from their starts. (Where both started in the table, this
-        // is the meeting itself.)
-        int nr = 0;
+        int nn = 0, nw = 0;
         for (int i = 0; i < n; i++) {
-            int ahead = d[i] > 0 ? d[i] : 0;
-            if ((far[i] | far[BATCH + i]) != 0 && qm[i].sa == far[i] + ahead) {
-                redo_a[nr] = qa[i];
-                redo_b[nr] = qb[i];
-                redo_d[nr] = far[i] - far[BATCH + i] + d[i];
-                redo[nr++] = i;
+            if ((qa[i] | qb[i]) > 2147483647) {
+                wa[nw] = qa[i];
+                wb[nw] = qb[i];
+                wide[nw++] = i;
+            } else {
+                na[nn] = qa[i];
+                nb[nn] = qb[i];
+                narrow[nn++] = i;
             }
         }
-        walk_batch(redo_a, redo_b, redo_d, nullptr, nullptr, nr, redo_m);
-        for (int j = 0; j < nr; j++)
-            qm[redo[j]] = redo_m[j];
+        solve<uint64_t>(na, nb, nn, nm);
+        solve<u128>(wa, wb, nw, wm);
+        for (int j = 0; j < nn; j++)
+            qm[narrow[j]] = nm[j];
+        for (int j = 0; j < nw; j++)
+            qm[wide[j]] = wm[j];
+        // Some pair's walk would pass 2^128: find the first, one by one.
+        for (int j = 0; too_high && j < nw; j++) {
+            too_high = false;
+            solve<u128>(wa + j, wb + j, 1, wm);
+            if (too_high)
+                n = refuse(wide[j]);
+        }
     }
     return finish();
 }

@@ -18,9 +18,9 @@ cmake --build --preset fuzz
 seconds=${FUZZ_SECONDS:-30}
 for target in input solvers; do
   found=$(mktemp -d)
-  # solvers: every input is up to 16 whole pairs from the first run on.
+  # solvers: every input is up to 16 whole pairs (17 bytes each) from the first run on.
   extra=()
-  [ "$target" = solvers ] && extra=(-max_len=144 -len_control=0)
+  [ "$target" = solvers ] && extra=(-max_len=272 -len_control=0)
   echo "all: ${target}_fuzz for ${seconds} s"
   (cd "$found" && "$OLDPWD/build-fuzz/tests/fuzz/${target}_fuzz" -max_total_time="$seconds" \
      -timeout=20 -print_final_stats=1 "${extra[@]}" "$found" "$OLDPWD/tests/fuzz/corpus/$target" 2>&1 |

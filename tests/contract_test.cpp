@@ -70,8 +70,19 @@ const std::vector<contract_case> cases = {
      "1001000 needs 0 steps, 1001000 needs 0 steps, they meet at 1001000\n",
      false, 0},
     {"non_positive_starts_skipped", "0 5\n7 23\n-3 4\n23 7\n4 -3\n0 0\n", L7_23 + L23_7, true, 1},
-    {"too_large_starts_skipped", "2147483648 1\n7 23\n99999999999999999999 1\n23 7\n", L7_23 + L23_7,
+    {"too_large_starts_skipped", "18446744073709551616 1\n7 23\n1 100000000000000000000\n23 7\n", L7_23 + L23_7,
      true, 1},
+    {"largest_starts", "18446744073709551615 18446744073709551615 2147483648 1\n",
+     "18446744073709551615 needs 0 steps, 18446744073709551615 needs 0 steps, they meet at 18446744073709551615\n"
+     "2147483648 needs 31 steps, 1 needs 0 steps, they meet at 1\n",
+     false, 0},
+    // Starts just past 32 bits, with room after them for the quick path to
+    // look at them first.
+    {"past_32_bits_in_a_batch", "1 1 2147483648 1          4294967297 4294967296          \n",
+     "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n"
+     "2147483648 needs 31 steps, 1 needs 0 steps, they meet at 1\n"
+     "4294967297 needs 248 steps, 4294967296 needs 28 steps, they meet at 16\n",
+     false, 0},
     {"wide_zero_sum_is_no_terminator", "4294967296 0\n7 23\n", L7_23, true, 1},
     {"word_first", "abc 7 23\n", "", true, 1},
     {"word_after_pairs", "7 23 12x 5 23 7\n", L7_23, true, 1},
@@ -110,7 +121,7 @@ TEST_P(contract, holds)
         // One short line, led by the program's name.
         EXPECT_EQ(o.err.rfind(std::string(p.name) + ": ", 0), 0u) << o.err;
         EXPECT_EQ(o.err.back(), '\n');
-        EXPECT_LT(o.err.size(), 200u);
+        EXPECT_LT(o.err.size(), 300u);
     } else {
         EXPECT_EQ(o.err, "");
     }
@@ -136,7 +147,7 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
     for (int i = 0; i < 16383; i++)
         full += "1 1\n";
     const std::string ones = full.substr(0, 10 * 4);  // ten lines of "1 1"
-    const std::string range = "starts must be from 1 to 2147483647";
+    const std::string range = "starts must be from 1 to 18446744073709551615";
     const std::string pad(10, ' ');  // room enough after a start for the quick path to take it
     const struct {
         std::string input, err;
@@ -149,16 +160,18 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
         {std::string(32, 'x'), "line 1: '" + std::string(32, 'x') + "': not an integer"},
         {std::string(33, 'x'), "line 1: '" + std::string(32, 'x') + "...': not an integer"},
         {std::string(1000, 'x'), "line 1: '" + std::string(32, 'x') + "...': not an integer"},
-        {"0 5", "line 1: '0 5': starts must be from 1 to 2147483647"},
-        {"+07 -0012", "line 1: '7 -12': starts must be from 1 to 2147483647"},
-        {"5 99999999999", "line 1: '5 99999999999': starts must be from 1 to 2147483647"},
+        {"0 5", "line 1: '0 5': " + range},
+        {"+07 -0012", "line 1: '7 -12': " + range},
+        {"5 18446744073709551616", "line 1: '5 18446744073709551616': " + range},
+        {"+018446744073709551615 -1", "line 1: '18446744073709551615 -1': " + range},
+        {"-2147483649 0", "line 1: '-2147483649 0': " + range},
         {"7", "line 1: '7': input ends inside a pair"},
         // The line a diagnostic names is the one its item starts on.
-        {ones + "\n\r\n0 5", "line 13: '0 5': starts must be from 1 to 2147483647"},
-        {ones + "0\n\n5\n", "line 11: '0 5': starts must be from 1 to 2147483647"},
+        {ones + "\n\r\n0 5", "line 13: '0 5': " + range},
+        {ones + "0\n\n5\n", "line 11: '0 5': " + range},
         {ones + "1 1 abc\n", "line 11: 'abc': not an integer"},
         {ones + "1\n1\n\n7\n", "line 14: '7': input ends inside a pair"},
-        {full + "  0\n\n5\n", "line 16384: '0 5': starts must be from 1 to 2147483647"},
+        {full + "  0\n\n5\n", "line 16384: '0 5': " + range},
         // A start whose line was found as it left the buffer, then one that
         // never left it.
         {full + "  0\n\n5\n0 6\n",
@@ -167,14 +180,12 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
         // looks first.
         {"1 1 : 5" + pad, "line 1: ':': not an integer"},
         {"1 1 5 12x" + pad, "line 1: '12x': not an integer"},
-        {"1 1 2147483648 1" + pad, "line 1: '2147483648 1': " + range},
         // Tokens longer than the buffer that begin with one or two zeros.
         {"0" + std::string(65535, '9') + " 1", "line 1: '0" + std::string(31, '9') + "... 1': " + range},
         {"00" + std::string(65535, '9') + " 1", "line 1: '00" + std::string(30, '9') + "... 1': " + range},
         {full + full + "\n" + std::string(70000, 'y'),
          "line 32768: '" + std::string(32, 'y') + "...': not an integer"},
-        {full + "\n" + std::string(70000, '9') + "\n1", "line 16385: '" + std::string(32, '9') +
-                                                           "... 1': starts must be from 1 to 2147483647"},
+        {full + "\n" + std::string(70000, '9') + "\n1", "line 16385: '" + std::string(32, '9') + "... 1': " + range},
     };
     for (const auto &t : table) {
         outcome o = run(p.path, t.input);
@@ -188,7 +199,7 @@ TEST_P(each_program, answers_and_diagnostics_keep_their_order)
 {
     const program p = GetParam();
     outcome o = run(p.path, "7 23 0 5 23 7 x", MERGED);
-    std::string d = std::string(p.name) + ": line 1: '0 5': starts must be from 1 to 2147483647\n";
+    std::string d = std::string(p.name) + ": line 1: '0 5': starts must be from 1 to 18446744073709551615\n";
     EXPECT_EQ(o.out, L7_23 + d + L23_7 + p.name + ": line 1: 'x': not an integer\n");
 }
 
@@ -346,7 +357,7 @@ TEST_P(each_program, numbers_split_across_reads)
 TEST_P(each_program, input_in_pieces)
 {
     const program p = GetParam();
-    const std::string name = p.name, range = "starts must be from 1 to 2147483647";
+    const std::string name = p.name, range = "starts must be from 1 to 18446744073709551615";
     const std::string ones = "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n";
     const struct {
         std::vector<std::string> pieces;
@@ -355,8 +366,9 @@ TEST_P(each_program, input_in_pieces)
         {{"0\n", "5\n0 6\n"}, "", "line 1: '0 5': " + range + "\n" + name + ": line 3: '0 6': " + range},
         // Ten digits at the very end of what was read: the number goes on.
         {{repeat("1 1\n", 5), "2 3 77 1234567890", "1 5\n"},
-         repeat(ones, 5) + "2 needs 0 steps, 3 needs 6 steps, they meet at 2\n",
-         "line 6: '77 12345678901': " + range + "\n" + name + ": line 6: '5': input ends inside a pair"},
+         repeat(ones, 5) + "2 needs 0 steps, 3 needs 6 steps, they meet at 2\n" +
+             "77 needs 14 steps, 12345678901 needs 142 steps, they meet at 40\n",
+         "line 6: '5': input ends inside a pair"},
     };
     for (const auto &t : table) {
         SCOPED_TRACE(t.pieces[0]);

@@ -13,15 +13,15 @@
 
 namespace {
 
-using pairs = std::vector<std::pair<long long, long long>>;
+using pairs = std::vector<std::pair<uint64_t, uint64_t>>;
 
-pairs draw(unsigned seed, int count, long long lo, long long hi)
+pairs draw(unsigned seed, int count, uint64_t lo, uint64_t hi)
 {
     std::mt19937_64 rng(seed);
-    std::uniform_int_distribution<long long> start(lo, hi);
+    std::uniform_int_distribution<uint64_t> start(lo, hi);
     pairs ps;
     for (int i = 0; i < count; i++) {
-        long long x = start(rng);
+        uint64_t x = start(rng);
         ps.emplace_back(x, start(rng));
     }
     return ps;
@@ -62,7 +62,7 @@ void expect_lines(const std::string &got, const std::string &want)
     EXPECT_EQ(got.size(), want.size());
 }
 
-const long long MAX = 2147483647;
+const uint64_t MAX = 2147483647, WIDEST = ~(uint64_t)0;
 
 // Pairs that catch the faults a plain solver has: meeting values above the
 // marking bound, and pairs whose longer trajectory reaches the shorter one's
@@ -108,10 +108,78 @@ TEST(programs, agree_with_each_other_and_the_reference)
     expect_lines(m.out, want);
 }
 
+// Starts past 32 bits, whose trajectories climb past 64: the extremes and
+// their neighbours, the start below 2^64 that climbs highest (to a 126-bit
+// value, 1475 steps from 1), wide against small starts.
+const pairs wide_hard = {
+    {WIDEST, WIDEST},         {WIDEST, WIDEST - 1},     {WIDEST - 1, WIDEST - 2}, {WIDEST, 1},
+    {1, WIDEST},              {1ull << 63, (1ull << 63) - 1}, {(1ull << 63) + 1, 1ull << 63},
+    {1ull << 32, (1ull << 32) - 1}, {(1ull << 32) + 1, 1ull << 32}, {4294967295, 4294967296},
+    {1ull << 31, (1ull << 31) - 1}, {(1ull << 31) + 1, 1ull << 31}, {2147483648, 1},
+    {1980976057694848447, 1}, {1, 1980976057694848447}, {1980976057694848447, WIDEST},
+    {1980976057694848447, 1980976057694848447}, {1980976057694848447, 27}, {7, 1980976057694848447},
+    {WIDEST, 27},             {27, 1ull << 40 | 1},    {1000000, 1000001ull << 20}, {1410123943, WIDEST},
+};
+
+// Pairs whose trajectories meet above 2^64. X = 4 (mod 6) comes from
+// (X - 1) / 3 and from 2X; walking back from 2X (the predecessors of u are
+// 2u, and (u - 1) / 3 when u = 4 (mod 6)) finds a second start below 2^64.
+pairs meeting_above_64_bits()
+{
+    typedef unsigned __int128 u128;
+    const u128 two64 = (u128)1 << 64;
+    pairs ps;
+    for (u128 X = two64; ps.size() < 40 && X < two64 + 100000; X += 6) {  // 2^64 = 4 (mod 6)
+        // The smallest start found within a few steps back from 2X.
+        u128 best = 0;
+        std::vector<std::pair<u128, int>> todo = {{2 * X, 0}};
+        while (!todo.empty()) {
+            auto [u, depth] = todo.back();
+            todo.pop_back();
+            if (u < two64 && (best == 0 || u < best))
+                best = u;
+            if (depth == 16)
+                continue;
+            if (u < two64 << 4)
+                todo.push_back({2 * u, depth + 1});
+            if (u % 6 == 4)
+                todo.push_back({(u - 1) / 3, depth + 1});
+        }
+        if (best != 0)
+            ps.emplace_back((uint64_t)((X - 1) / 3), (uint64_t)best);
+    }
+    return ps;
+}
+
+TEST(programs, agree_with_the_reference_past_32_bits)
+{
+    pairs ps = wide_hard, above = meeting_above_64_bits(), random = draw(7, 300, 1, WIDEST),
+          mixed = draw(8, 300, 1, 1000);
+    ASSERT_GE(above.size(), 20u);
+    for (auto [x, y] : above) {
+        std::string line = reference(x, y), m = line.substr(line.rfind(' ') + 1);
+        m.pop_back();  // the newline
+        ASSERT_TRUE(m.size() > 20 || (m.size() == 20 && m > "18446744073709551615")) << "meets below 2^64: " << line;
+    }
+    ps.insert(ps.end(), above.begin(), above.end());
+    ps.insert(ps.end(), random.begin(), random.end());
+    for (size_t i = 0; i < mixed.size(); i++)  // a wide start against a small one
+        ps.emplace_back(i % 2 ? mixed[i].first : random[i].first, i % 2 ? random[i].second : mixed[i].second);
+    std::string in = input_of(ps), want = expected_of(ps);
+    for (const char *p : {TABMEET, MARKMEET}) {
+        SCOPED_TRACE(p);
+        outcome o = run(p, in);
+        expect_lines(o.out, want);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, "");
+    }
+}
+
 TEST(tabmeet, agrees_with_the_reference_on_many_pairs)
 {
-    pairs ps = draw(3, 100000, 1, 1000000), wide = draw(4, 30000, 1, MAX);
+    pairs ps = draw(3, 100000, 1, 1000000), wide = draw(4, 30000, 1, MAX), widest = draw(9, 20000, 1, WIDEST);
     ps.insert(ps.end(), wide.begin(), wide.end());
+    ps.insert(ps.end(), widest.begin(), widest.end());
     outcome o = run(TABMEET, input_of(ps));
     EXPECT_EQ(o.status, 0);
     expect_lines(o.out, expected_of(ps));

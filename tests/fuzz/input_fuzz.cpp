@@ -15,9 +15,10 @@ namespace {
 
 enum judged { ANSWER, REJECT, STOP };
 
-// An integer token is an optional sign and digits; its value, when it has
-// one that fits in 32 bits, goes to *val.
-judged judge(const std::string &t, long long *val, bool *fits)
+// An integer token is an optional sign and digits. *small is whether it
+// fits in 32 bits, with its value in *val; *start is the start it is (1 to
+// 2^64 - 1), or 0.
+judged judge(const std::string &t, long long *val, bool *small, unsigned long long *start)
 {
     size_t i = t[0] == '+' || t[0] == '-';
     if (i == t.size())
@@ -28,10 +29,14 @@ judged judge(const std::string &t, long long *val, bool *fits)
     while (i + 1 < t.size() && t[i] == '0')
         i++;
     std::string digits = t.substr(i);
-    *fits = digits.size() <= 10 && std::stoll(digits) <= 2147483648LL;
-    if (*fits) {
-        *val = std::stoll(digits) * (t[0] == '-' ? -1 : 1);
-        *fits = *val <= 2147483647LL;
+    bool negative = t[0] == '-';
+    *small = false;
+    *start = 0;
+    if (digits.size() < 20 || (digits.size() == 20 && digits <= "18446744073709551615")) {
+        unsigned long long u = std::stoull(digits);
+        *small = u <= (negative ? 2147483648ull : 2147483647ull);
+        *val = negative ? -(long long)u : (long long)u;
+        *start = negative ? 0 : u;
     }
     return ANSWER;
 }
@@ -59,20 +64,19 @@ expected model(const uint8_t *data, size_t size)
     expected e;
     for (size_t i = 0; i < tokens.size(); i += 2) {
         long long x = 0, y = 0;
-        bool xfits = false, yfits = false;
-        bool stop = judge(tokens[i], &x, &xfits) == STOP || i + 1 == tokens.size() ||
-                    judge(tokens[i + 1], &y, &yfits) == STOP;
+        bool xsmall = false, ysmall = false;
+        unsigned long long xs = 0, ys = 0;
+        bool stop = judge(tokens[i], &x, &xsmall, &xs) == STOP || i + 1 == tokens.size() ||
+                    judge(tokens[i + 1], &y, &ysmall, &ys) == STOP;
         if (stop) {
             e.status = 1;
             e.diagnostics++;
             break;
         }
-        if (xfits && yfits && (uint32_t)x + (uint32_t)y == 0)
+        if (xsmall && ysmall && (uint32_t)x + (uint32_t)y == 0)
             break;
-        if (xfits && yfits && x > 0 && y > 0) {
-            char line[100];
-            snprintf(line, sizeof line, "%lld needs 0 steps, %lld needs 0 steps, they meet at 0\n", x, y);
-            e.out += line;
+        if (xs > 0 && ys > 0) {
+            e.out += std::to_string(xs) + " needs 0 steps, " + std::to_string(ys) + " needs 0 steps, they meet at 0\n";
         } else {
             e.status = 1;
             e.diagnostics++;

@@ -1,7 +1,7 @@
 // Pairs of starts in: both programs, run whole in this process, write the
-// reference's line for every pair. Each 9 bytes of input make a pair: one
+// reference's line for every pair. Each 17 bytes of input make a pair: one
 // byte picks the range of both starts (so that small starts and those near
-// the tables' bounds come up as often as the wide ones), eight give them.
+// the tables' bounds come up as often as the wide ones), sixteen give them.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,13 +15,14 @@ int markmeet_main(int argc, char **argv);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const uint32_t ranges[] = {2147483647, 1000000, 3000000, 1000};
+    static const uint64_t ranges[] = {~(uint64_t)0, 1000000, 3000000, 1000, 2147483647, 4294967296,
+                                      1ull << 40, 2000000};
     std::string input, want;
-    for (size_t i = 0; i + 9 <= size && i < 9 * 16; i += 9) {
-        uint32_t range = ranges[data[i] & 3], x, y;
-        memcpy(&x, data + i + 1, 4);
-        memcpy(&y, data + i + 5, 4);
-        long long a = x % range + 1, b = y % range + 1;
+    for (size_t i = 0; i + 17 <= size && i < 17 * 16; i += 17) {
+        uint64_t range = ranges[data[i] & 7], x, y;
+        memcpy(&x, data + i + 1, 8);
+        memcpy(&y, data + i + 9, 8);
+        uint64_t a = x % range + 1, b = y % range + 1;
         input += std::to_string(a) + " " + std::to_string(b) + "\n";
         want += reference(a, b);
     }
