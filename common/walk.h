@@ -57,11 +57,12 @@ static inline u128 step(u128 n)
     return 3 * n + 1;
 }
 
-// Each program keeps a static table of several MB and touches every page of
-// it from the first pair on. On 4 KiB pages the page faults alone cost about
-// as much as tabmeet's whole fill, and they are most of what markmeet spends
-// on a single pair. A table aligned to 2 MiB can be backed by huge pages:
-// ask for them. Where the kernel gives none, nothing changes.
+// markmeet keeps a static table of 8 MB and touches every page of it from
+// the first pair on. On 4 KiB pages the page faults are most of what it
+// spends on a single pair. A table aligned to 2 MiB can be backed by huge
+// pages: ask for them. Where the kernel gives none, nothing changes.
+// (tabmeet's table is read-only in the binary, mapped from its file: no
+// such advice applies to it.)
 #define HUGE_ALIGNED alignas(1 << 21)
 static inline void want_huge_pages(void *table, size_t size)
 {

@@ -6,39 +6,30 @@
 // SB the number of steps each start takes to reach it. The input contract,
 // the diagnostics and the exit status are the query driver's (meet.h).
 //
-// At start-up it tables the remaining distance (steps to 1) of every value
-// up to N on the trajectories of the starts 1 to 1,000,000. A pair is then
-// answered by walking the start that is further from 1 until both stand
-// equally far from it, and stepping both together until they agree: twelve
-// steps at a time (jumps), and all the pairs already read side by side
-// (walk_batch).
-#include <cstring>
+// Its table holds the remaining distance (steps to 1) of every value up to
+// N on the trajectories of the starts 1 to 1,000,000. The table is made when
+// tabmeet is built (table_fill.cpp) and embedded read-only in the binary
+// (table.S): nothing is filled at start-up. A pair is answered by walking
+// the start that is further from 1 until both stand equally far from it,
+// and stepping both together until they agree: twelve steps at a time
+// (jumps), and all the pairs already read side by side (walk_batch).
+#include <cstdint>
 
 #include "../common/meet.h"
 #include "../common/walk.h"
+#include "table.h"
 
 // The table bound: the largest value that gets an entry. The trajectories of
 // the starts up to 1,000,000 pass through values up to here (a few hundred
 // of the values above 1,000,000 are left empty).
-enum { N = 1001000 };
+enum { N = TABLE_BOUND };
 
 // v[n] is the remaining distance of n, or -1 where it is not known. The ten
-// spare entries past N are never written.
-HUGE_ALIGNED static int v[N + 11];
-
-// Returns the remaining distance of c, tabling it and that of every value
-// within the bound on the way down.
-static int go(uint64_t c)
-{
-    if (c == 1)
-        return v[1] = 0;
-    if (c <= N && v[c] >= 0)
-        return v[c];
-    int r = go(step(c)) + 1;
-    if (c <= N)
-        v[c] = r;
-    return r;
-}
+// spare entries past N are never written. table.S embeds it, as
+// little-endian words.
+extern "C" const int32_t tabmeet_table[TABLE_ENTRIES];
+static const int32_t (&v)[TABLE_ENTRIES] = tabmeet_table;
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the table is stored little-endian");
 
 // Answers the n pairs of starts A[i], B[i] into out[i], with values of type
 // V: uint64_t where every start is at most 2147483647, u128 otherwise.
@@ -52,7 +43,7 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, meeting *out)
     // How far each start stands from 1. Every value up to 1,000,000 has an
     // entry; a start above that jumps down to one, K steps at a time. (A
     // value above 1,000,000 is at least 20 steps from 1, so no jump from one
-    // passes 1.) The table stays as the fill left it.
+    // passes 1.)
     int nl = 0;
     for (int i = 0; i < n; i++) {
         c[i] = A[i];
@@ -104,22 +95,12 @@ int main(int argc, char **argv)
 {
     begin("tabmeet");
     int done = arguments(argc, argv,
-                         "It first tables how many steps every value up to 1,001,000 on the\n"
-                         "trajectories of the starts up to 1,000,000 takes to reach 1, and then\n"
-                         "answers a million pairs in a fraction of a second.\n");
+                         "It holds a table, made when it was built, of how many steps every value\n"
+                         "up to 1,001,000 on the trajectories of the starts up to 1,000,000 takes\n"
+                         "to reach 1, and answers a million pairs in a fraction of a second.\n");
     if (done >= 0)
         return done;
-    // The table never changes after the fill, so one fill serves every run
-    // in a process (the fuzzer runs main again and again).
-    static bool filled;
-    if (!filled) {
-        want_huge_pages(v, sizeof v);
-        memset(v, 0xFF, sizeof v);
-        for (int i = 1; i <= 1000000; i++)
-            go(i);
-        build_jumps();
-        filled = true;
-    }
+    build_jumps();
 
     // The pairs come in batches (next_batch). Pairs of starts up to
     // 2147483647 walk in 64 bits, any other pair in 128 (walk.h).

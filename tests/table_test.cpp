@@ -1,5 +1,11 @@
-// The step-count table as tabmeet's start-up fill leaves it.
+// tabmeet's table as embedded in the binary (table_fill makes it when
+// tabmeet is built, table.S embeds it), against a fill of the test's own.
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +14,8 @@
 #undef main
 
 namespace {
+
+const size_t entries = 1001011;  // the bound 1,001,000, and ten spare entries
 
 // Steps from n to 1, counted the slow way.
 int distance(long long n)
@@ -18,57 +26,96 @@ int distance(long long n)
     return d;
 }
 
-class filled : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        memset(v, 0xFF, sizeof v);
-        for (int i = 1; i <= 1000000; i++)
-            go(i);
+// The table made another way than table_fill's recursion: each start's
+// trajectory is walked forward, its values kept, until a value whose
+// distance is known (1 at least); the distances are then given out backwards
+// along the values kept, to those up to the bound.
+std::vector<int32_t> own_fill()
+{
+    std::vector<int32_t> t(entries, -1);
+    t[1] = 0;
+    std::vector<unsigned long long> path;
+    for (unsigned long long start = 1; start <= 1000000; start++) {
+        path.clear();
+        unsigned long long n = start;
+        for (; n > 1001000 || t[n] < 0; n = n % 2 ? 3 * n + 1 : n / 2)
+            path.push_back(n);
+        int d = t[n];
+        for (size_t k = path.size(); k-- > 0;) {
+            d++;
+            if (path[k] <= 1001000)
+                t[path[k]] = d;
+        }
     }
-};
+    return t;
+}
 
-TEST_F(filled, holds_known_distances)
+TEST(table, matches_a_fill_of_its_own)
+{
+    ASSERT_EQ(sizeof v, 4 * entries);
+    const std::vector<int32_t> t = own_fill();
+    size_t wrong = 0, first = 0;
+    for (size_t n = 0; n < entries; n++) {
+        if (v[n] != t[n] && wrong++ == 0)
+            first = n;
+    }
+    EXPECT_EQ(wrong, 0u) << "first at " << first << ": embedded " << v[first] << ", here " << t[first];
+}
+
+TEST(table, holds_known_distances)
 {
     const int known[][2] = {{1, 0}, {2, 1}, {3, 7}, {7, 16}, {10, 6}, {22, 15}, {23, 15}, {27, 111}, {30, 18}};
     for (auto [n, d] : known)
         EXPECT_EQ(v[n], d) << n;
 }
 
-TEST_F(filled, covers_every_start_and_no_more)
+TEST(table, covers_every_start_and_no_more)
 {
     EXPECT_EQ(v[0], -1);
     for (int n = 1; n <= 1000000; n++)
         ASSERT_GE(v[n], 0) << n;
-    EXPECT_EQ(*std::max_element(v, v + N + 11), 524);
-    EXPECT_GE(v[N], 0);
-    EXPECT_EQ(std::count(v + 1000001, v + N + 1, -1), 432);
-    for (int n = N + 1; n < N + 11; n++)
+    EXPECT_EQ(*std::max_element(v, v + entries), 524);
+    EXPECT_GE(v[1001000], 0);
+    EXPECT_EQ(std::count(v + 1000001, v + 1001001, -1), 432);
+    for (size_t n = 1001001; n < entries; n++)
         EXPECT_EQ(v[n], -1) << n;
 }
 
-TEST_F(filled, entries_are_true_distances)
+TEST(table, entries_are_true_distances)
 {
-    for (int n = 1; n <= N; n += 997) {
+    for (int n = 1; n <= 1001000; n += 997) {
         if (v[n] >= 0) {
             ASSERT_EQ(v[n], distance(n)) << n;
         }
     }
-    for (int n = 1000001; n <= N; n++) {
+    for (int n = 1000001; n <= 1001000; n++) {
         if (v[n] >= 0) {
             ASSERT_EQ(v[n], distance(n)) << n;
         }
     }
 }
 
-TEST_F(filled, go_beyond_the_bound)
+// The table lies on pages of its own that the process cannot write.
+TEST(table, is_page_aligned_and_read_only)
 {
-    EXPECT_EQ(go(1), 0);
-    EXPECT_EQ(v[1], 0);
-    // Values above the bound are walked, never tabled.
-    for (long long n : {2147483647LL, 1001001LL, 3000000001LL})
-        EXPECT_EQ(go(n), distance(n)) << n;
-    EXPECT_EQ(v[N + 1], -1);
+    const uintptr_t from = reinterpret_cast<uintptr_t>(v), to = from + sizeof v;
+    EXPECT_EQ(from % 4096, 0u);
+    std::ifstream maps("/proc/self/maps");
+    if (!maps)
+        GTEST_SKIP() << "no /proc/self/maps";
+    uintptr_t seen = 0;  // bytes of the table in the mappings read
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream in(line);
+        uintptr_t lo, hi;
+        char dash;
+        std::string perms;
+        in >> std::hex >> lo >> dash >> hi >> perms;
+        if (hi <= from || lo >= to)
+            continue;
+        EXPECT_EQ(perms[1], '-') << line;
+        seen += std::min(hi, to) - std::max(lo, from);
+    }
+    EXPECT_EQ(seen, sizeof v);
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The README's scale-out recipe: tabmeet on a few hundred thousand pairs, one
+# a line, split by lines into small blocks with GNU parallel and run two at a
+# time (--pipe -k), writes the same bytes as one tabmeet on the whole input,
+# and every piece exits 0.
+#
+#   scale_out.sh TABMEET GEN      (GEN: bench/gen, the pair generator)
+#
+# Exits 77, which CTest reports as skipped, where GNU parallel is missing.
+set -euo pipefail
+tabmeet=$1 gen=$2
+
+# moreutils has a parallel of its own, without --pipe.
+if [[ $(parallel --version 2>/dev/null) != "GNU parallel"* ]]; then
+  echo "scale_out: skipped: GNU parallel is not installed"
+  exit 77
+fi
+
+fail() {
+  echo "scale_out: $*" >&2
+  exit 1
+}
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+# Pairs to 1,000,000 and over the whole range, with no terminating pair:
+# gen's closing "0 0" goes.
+{
+  "$gen" 200000 | sed '$d'
+  "$gen" 100000 1 2147483647 2 | sed '$d'
+} > "$dir/pairs.txt"
+pairs=$(wc -l < "$dir/pairs.txt")
+[ "$pairs" -eq 300000 ] || fail "generated $pairs pairs, not 300000"
+
+status=0
+"$tabmeet" < "$dir/pairs.txt" > "$dir/one.out" 2> "$dir/one.err" || status=$?
+[ "$status" -eq 0 ] || fail "one tabmeet exited $status: $(head -c 500 "$dir/one.err")"
+[ "$(wc -l < "$dir/one.out")" -eq "$pairs" ] || fail "one tabmeet did not answer every pair"
+
+status=0
+parallel --will-cite --pipe -k --block 256k -j2 --joblog "$dir/jobs" -q "$tabmeet" \
+  < "$dir/pairs.txt" > "$dir/split.out" 2> "$dir/split.err" || status=$?
+[ "$status" -eq 0 ] || fail "parallel exited $status: $(head -c 500 "$dir/split.err")"
+pieces=$(($(wc -l < "$dir/jobs") - 1))  # the job log has a line of headings
+[ "$pieces" -ge 10 ] || fail "the input went into $pieces pieces only"
+[ ! -s "$dir/split.err" ] || fail "parallel wrote to standard error: $(head -c 500 "$dir/split.err")"
+[ ! -s "$dir/one.err" ] || fail "tabmeet wrote to standard error: $(head -c 500 "$dir/one.err")"
+cmp "$dir/one.out" "$dir/split.out" || fail "the output split over $pieces pieces differs"
+echo "scale_out: $pairs pairs in $pieces pieces, two at a time: the same $(wc -c < "$dir/one.out") bytes"
