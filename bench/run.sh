@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# Measures both programs against the release they replace (commit ac247b4,
-# built here from the repository), the same algorithms written the
+# Measures both programs against the version before this one (commit
+# b6f3a81, built here from the repository), the same algorithms written the
 # straightforward way (bench/plain), and the floor for tabmeet's input and
 # output (bench/floor.cpp), and writes what it found:
 #   bench/out/results.md   the tables
 #   docs/bench.svg         total time against the number of pairs, log scales
 #   README.md              the tables, between the bench markers
-# Inputs are random pairs with a fixed seed: starts from 1 to 1,000,000, and
-# over the whole range to 2147483647. Times are medians of several runs by
+# Inputs are random pairs with a fixed seed: starts from 1 to 1,000,000, to
+# 2147483647, and to 2^64 - 1. Times are medians of several runs by
 # bench/medians.py, the commands compared in a row run in turn so that a
 # shared machine's drift slows them alike; memory is the peak resident size
-# that GNU time reports. Needs python3, gnuplot, GNU time and valgrind
-# (Debian: apt-get install python3 gnuplot-nox time valgrind).
+# that GNU time reports. Needs python3, gnuplot, GNU time, valgrind and GNU
+# parallel (Debian: apt-get install python3 gnuplot-nox time valgrind
+# parallel).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for tool in python3 gnuplot /usr/bin/time valgrind; do
+for tool in python3 gnuplot /usr/bin/time valgrind parallel; do
   command -v "$tool" >/dev/null || { echo "bench: '$tool': not installed" >&2; exit 1; }
 done
 
@@ -23,11 +24,12 @@ bin=build
 out=bench/out
 mkdir -p "$out"
 
-# The release at ac247b4, built once.
-old=$out/ac247b4
+# The version before, at b6f3a81, built once.
+base=b6f3a81
+old=$out/$base
 if [ ! -x "$old/build/tabmeet" ]; then
   rm -rf "$old" && mkdir -p "$old"
-  git archive ac247b4 | tar -x -C "$old"
+  git archive $base | tar -x -C "$old"
   cmake -S "$old" -B "$old/build" -DCMAKE_BUILD_TYPE=Release -DMEET_TESTS=OFF >/dev/null
   cmake --build "$old/build" --target tabmeet markmeet >/dev/null
 fi
@@ -36,9 +38,14 @@ for n in 1 10 30 100 1000 10000 100000 1000000; do
   [ -s "$out/pairs-$n.txt" ] || "$bin/bench/gen" "$n" > "$out/pairs-$n.txt"
 done
 [ -s "$out/wide-1000000.txt" ] || "$bin/bench/gen" 1000000 1 2147483647 > "$out/wide-1000000.txt"
+[ -s "$out/w64-1000000.txt" ] || "$bin/bench/gen" 1000000 1 18446744073709551615 > "$out/w64-1000000.txt"
+# Four million pairs, one a line with no terminating pair, for the split run.
+[ -s "$out/pairs-4000000.txt" ] || "$bin/bench/gen" 4000000 1 1000000 5 | sed '$d' > "$out/pairs-4000000.txt"
+[ -s "$out/pairs-40000.txt" ] || "$bin/bench/gen" 40000 1 1000000 6 | sed '$d' > "$out/pairs-40000.txt"
 echo "0 0" > "$out/pairs-0.txt"
 "$bin/tabmeet" < "$out/pairs-1000000.txt" > "$out/answers.txt"
 "$bin/tabmeet" < "$out/wide-1000000.txt" > "$out/wide-answers.txt"
+"$bin/tabmeet" < "$out/w64-1000000.txt" > "$out/w64-answers.txt"
 
 # median COMMAND RUNS: prints the median wall time in ms.
 median() { bench/medians.py "$2" "$1"; }
@@ -57,7 +64,7 @@ beyond_reset() {
     awk '/PROGRAM TOTALS/ { t = $1 } /memset/ && !m { m = $1 } END { printf "%d", (t - m) / 100 }'
 }
 
-# One row of the comparison: what, then the commands for ac247b4,
+# One row of the comparison: what, then the commands for the version before,
 # straightforward, this, floor (- where there is none), and the runs. The
 # commands of a row run in turn, round after round (bench/medians.py).
 cmp_rows=""
@@ -69,23 +76,45 @@ compare() {
     if [ "$cmd" = - ]; then figures+=(-); else figures+=("${got[$k]}"); k=$((k + 1)); fi
   done
   echo "$what: ${figures[*]}" >&2
-  cmp_rows+="| $what | ${figures[0]} | ${figures[1]} | ${figures[2]} | ${figures[3]} | $(ratio "${figures[2]}" "${figures[0]}") |"$'\n'
+  local r=-
+  [ "${figures[0]}" = - ] || r=$(ratio "${figures[2]}" "${figures[0]}")
+  cmp_rows+="| $what | ${figures[0]} | ${figures[1]} | ${figures[2]} | ${figures[3]} | $r |"$'\n'
 }
 p6=$out/pairs-1000000.txt
 wide=$out/wide-1000000.txt
-compare "\`tabmeet\` start-up alone (\`0 0\`)" "$old/build/tabmeet < $out/pairs-0.txt" \
-  "$bin/bench/tabmeet_plain < $out/pairs-0.txt" "$bin/tabmeet < $out/pairs-0.txt" - 30
+# Start-up: the terminating pair alone, against --version, which reads
+# nothing and touches no table: the least a run of the program can cost.
+read -r v_old z_old v_this z_this <<< "$(bench/medians.py 30 "$old/build/tabmeet --version > /dev/null" \
+  "$old/build/tabmeet < $out/pairs-0.txt" "$bin/tabmeet --version > /dev/null" "$bin/tabmeet < $out/pairs-0.txt")"
+echo "start-up: before $z_old ($v_old for --version), this $z_this ($v_this)" >&2
+cmp_rows+="| \`tabmeet --version\` | $v_old | - | $v_this | - | $(ratio "$v_this" "$v_old") |"$'\n'
+cmp_rows+="| \`tabmeet\` start-up alone (\`0 0\`) | $z_old | - | $z_this | - | $(ratio "$z_this" "$z_old") |"$'\n'
+startup_ratio=$(ratio "$z_this" "$v_this")
 compare "\`tabmeet\`, 1,000,000 pairs to 1e6" "$old/build/tabmeet < $p6 > /dev/null" \
   "$bin/bench/tabmeet_plain < $p6 > /dev/null" "$bin/tabmeet < $p6 > /dev/null" \
   "$bin/bench/floor $out/answers.txt < $p6 > /dev/null" 10
 compare "\`tabmeet\`, 1,000,000 pairs to 2147483647" "$old/build/tabmeet < $wide > /dev/null" \
   "$bin/bench/tabmeet_plain < $wide > /dev/null" "$bin/tabmeet < $wide > /dev/null" \
   "$bin/bench/floor $out/wide-answers.txt < $wide > /dev/null" 10
+compare "\`tabmeet\`, 1,000,000 pairs to 18446744073709551615" - - "$bin/tabmeet < $out/w64-1000000.txt > /dev/null" \
+  "$bin/bench/floor $out/w64-answers.txt < $out/w64-1000000.txt > /dev/null" 10
 compare "\`tabmeet\`, 1,000,000 pairs to 1e6, through a pipe" "$old/build/tabmeet < $p6 | cat > /dev/null" \
   "$bin/bench/tabmeet_plain < $p6 | cat > /dev/null" "$bin/tabmeet < $p6 | cat > /dev/null" \
   "$bin/bench/floor $out/answers.txt < $p6 | cat > /dev/null" 10
 compare "\`markmeet\`, 10,000 pairs to 1e6" "$old/build/markmeet < $out/pairs-10000.txt > /dev/null" \
   "$bin/bench/markmeet_plain < $out/pairs-10000.txt > /dev/null" "$bin/markmeet < $out/pairs-10000.txt > /dev/null" - 5
+
+# More than one core: the input split by lines with GNU parallel, two
+# programs at a time, against one program on the whole input.
+split="parallel --will-cite --pipe -k --block 8M -j2"
+read -r one two <<< "$(bench/medians.py 5 "$bin/tabmeet < $out/pairs-4000000.txt > /dev/null" \
+  "$split $bin/tabmeet < $out/pairs-4000000.txt > /dev/null")"
+echo "split tabmeet: $one, $two" >&2
+split_rows="| \`tabmeet\`, 4,000,000 pairs to 1e6 | $one | $two | $(ratio "$two" "$one") |"$'\n'
+read -r one two <<< "$(bench/medians.py 3 "$bin/markmeet < $out/pairs-40000.txt > /dev/null" \
+  "parallel --will-cite --pipe -k --block 100k -j2 $bin/markmeet < $out/pairs-40000.txt > /dev/null")"
+echo "split markmeet: $one, $two" >&2
+split_rows+="| \`markmeet\`, 40,000 pairs to 1e6 | $one | $two | $(ratio "$two" "$one") |"$'\n'
 
 : > "$out/times.dat"
 rows=""
@@ -122,13 +151,23 @@ cxx=$(c++ --version | head -n 1)
   echo "Measured by \`bench/run.sh\` on $(date -u +%Y-%m-%d): $(nproc) cores ($cpu), $cxx."
   echo "Median wall time in ms of several runs, start-up included, output to \`/dev/null\` unless"
   echo "said; the commands of a row ran in turn, round after round, so that the machine's drift"
-  echo "slowed them alike. The release is commit ac247b4, built by the"
-  echo "script; straightforward is the same algorithms with \`scanf\`, \`printf\` and a branching step"
-  echo "(\`bench/plain\`); the floor only reads the pairs and writes the same bytes (\`bench/floor.cpp\`)."
+  echo "slowed them alike. Before is commit $base, built by the script, which refuses starts"
+  echo "above 2147483647; straightforward is the same algorithms with \`scanf\`, \`printf\` and a"
+  echo "branching step (\`bench/plain\`, 32-bit starts only); the floor only reads the pairs and"
+  echo "writes the same bytes (\`bench/floor.cpp\`)."
   echo
-  echo "| what | release ac247b4 | straightforward | this | floor | this / release |"
+  echo "| what | before $base | straightforward | this | floor | this / before |"
   echo "|---|---:|---:|---:|---:|---:|"
   printf '%s' "$cmp_rows"
+  echo
+  echo "Start-up, \`0 0\` against \`--version\`: $startup_ratio."
+  echo
+  echo "Split by lines over the two cores with GNU parallel (\`--pipe -k -j2\`, blocks of 8 MB for"
+  echo "\`tabmeet\`, of 100 kB for \`markmeet\`), against one process on the whole input:"
+  echo
+  echo "| what | one process | split | split / one |"
+  echo "|---|---:|---:|---:|"
+  printf '%s' "$split_rows"
   echo
   echo "Random pairs of starts from 1 to 1,000,000, by number of pairs:"
   echo
@@ -136,7 +175,7 @@ cxx=$(c++ --version | head -n 1)
   echo "|---|---:|---:|---:|"
   printf '%s' "$rows" | sort -s -t '|' -k2,2
   echo
-  echo "Peak memory of the release on the same inputs: \`tabmeet\` $old_peak_tab MiB, \`markmeet\` $old_peak_mark MiB."
+  echo "Peak memory before, on the same inputs: \`tabmeet\` $old_peak_tab MiB, \`markmeet\` $old_peak_mark MiB."
   echo "\`markmeet\` spends nearly all its time clearing its 8 MB table for every pair, at a speed"
   echo "that varies from run to run on a shared machine. What it spends per pair beyond the clearing,"
   echo "in instructions counted by callgrind on 100 pairs: straightforward $(commas "$plain_beyond"),"

@@ -23,14 +23,15 @@ fail() {
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-# Pairs to 1,000,000 and over the whole range, with no terminating pair:
-# gen's closing "0 0" goes.
+# Pairs to 1,000,000, to 2147483647 and to 2^64 - 1, with no terminating
+# pair: gen's closing "0 0" goes.
 {
   "$gen" 200000 | sed '$d'
   "$gen" 100000 1 2147483647 2 | sed '$d'
+  "$gen" 30000 1 18446744073709551615 3 | sed '$d'
 } > "$dir/pairs.txt"
 pairs=$(wc -l < "$dir/pairs.txt")
-[ "$pairs" -eq 300000 ] || fail "generated $pairs pairs, not 300000"
+[ "$pairs" -eq 330000 ] || fail "generated $pairs pairs, not 330000"
 
 status=0
 "$tabmeet" < "$dir/pairs.txt" > "$dir/one.out" 2> "$dir/one.err" || status=$?
