@@ -223,4 +223,24 @@ static inline void walk_batch(const uint64_t *x0, const uint64_t *y0, const int 
     }
 }
 
+// Walks c[s], for each s in live[0, nl), K steps at a time until it stands
+// at top or below (one jump at least), and adds the steps to far[s]; live is
+// overwritten. (tabmeet walks its starts above its table into it.) Each pass
+// runs over the values still above top, for the same reason as in
+// walk_batch.
+static inline void prewalk_batch(uint64_t *c, int *far, int *live, int nl, uint64_t top)
+{
+    while (nl > 0) {
+        int m = 0;
+        for (int q = 0; q < nl; q++) {
+            int s = live[q];
+            c[s] = jump(c[s], K);
+            far[s] += K;
+            live[m] = s;
+            m += c[s] > top;
+        }
+        nl = m;
+    }
+}
+
 #endif

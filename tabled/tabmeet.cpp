@@ -83,17 +83,7 @@ int main(int argc, char **argv)
             live[nl] = BATCH + i;
             nl += qb[i] > 1000000;
         }
-        while (nl > 0) {
-            int m = 0;
-            for (int q = 0; q < nl; q++) {
-                int s = live[q];
-                c[s] = jump(c[s], K);
-                far[s] += K;
-                live[m] = s;
-                m += c[s] > 1000000;
-            }
-            nl = m;
-        }
+        prewalk_batch(c, far, live, nl, 1000000);
         // The walks go on from there: how much further A's point stands from
         // 1 than B's, and so from their meeting.
         for (int i = 0; i < n; i++)
