@@ -243,4 +243,42 @@ static inline void prewalk_batch(uint64_t *c, int *far, int *live, int nl, uint6
     }
 }
 
+// The same walks eight values to a vector register, where the compiler can
+// build them for AVX-512.
+#include "walk_avx512.h"
+
+// Which walks prewalk and walk_pairs take: the vector ones where the CPU can
+// run them, chosen once by choose_walks.
+#ifdef WALK_AVX512
+static bool vector_walks;
+#endif
+
+static inline void choose_walks(void)
+{
+#ifdef WALK_AVX512
+    vector_walks = avx512_walks_run();
+#endif
+}
+
+// prewalk_batch, in the walk chosen.
+static inline void prewalk(uint64_t *c, int *far, int *live, int nl, uint64_t top)
+{
+#ifdef WALK_AVX512
+    if (vector_walks)
+        return prewalk_batch_avx512(c, far, live, nl, top);
+#endif
+    prewalk_batch(c, far, live, nl, top);
+}
+
+// walk_batch, in the walk chosen.
+static inline void walk_pairs(const uint64_t *x0, const uint64_t *y0, const int *d, const int *oa,
+                              const int *ob, int n, meeting *out)
+{
+#ifdef WALK_AVX512
+    if (vector_walks)
+        return walk_batch_avx512(x0, y0, d, oa, ob, n, out);
+#endif
+    walk_batch(x0, y0, d, oa, ob, n, out);
+}
+
 #endif

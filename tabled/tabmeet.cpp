@@ -11,7 +11,7 @@
 // answered by walking the start that is further from 1 until both stand
 // equally far from it, and stepping both together until they agree: twelve
 // steps at a time (jumps), and all the pairs already read side by side
-// (walk_batch).
+// (walk_pairs), eight to a vector register where the CPU has AVX-512.
 #include <cstring>
 
 #include "../common/meet.h"
@@ -58,6 +58,7 @@ int main(int argc, char **argv)
         for (int i = 1; i <= 1000000; i++)
             go(i);
         build_jumps();
+        choose_walks();
         filled = true;
     }
 
@@ -83,12 +84,12 @@ int main(int argc, char **argv)
             live[nl] = BATCH + i;
             nl += qb[i] > 1000000;
         }
-        prewalk_batch(c, far, live, nl, 1000000);
+        prewalk(c, far, live, nl, 1000000);
         // The walks go on from there: how much further A's point stands from
         // 1 than B's, and so from their meeting.
         for (int i = 0; i < n; i++)
             d[i] = v[c[i]] - v[c[BATCH + i]];
-        walk_batch(c, c + BATCH, d, far, far + BATCH, n, qm);
+        walk_pairs(c, c + BATCH, d, far, far + BATCH, n, qm);
         // Walkers that stood on one value as soon as they were aligned may
         // have met before, on the way down into the table: walk those pairs
         // again, from their starts. (Where both started in the table, this
@@ -103,7 +104,7 @@ int main(int argc, char **argv)
                 redo[nr++] = i;
             }
         }
-        walk_batch(redo_a, redo_b, redo_d, nullptr, nullptr, nr, redo_m);
+        walk_pairs(redo_a, redo_b, redo_d, nullptr, nullptr, nr, redo_m);
         for (int j = 0; j < nr; j++)
             qm[redo[j]] = redo_m[j];
     }
