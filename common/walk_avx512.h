@@ -10,13 +10,23 @@
 //  - No table in memory. A 12-step jump is three jumps of 4 steps, whose 16
 //    multipliers and 16 addends sit in four registers and are picked by the
 //    low four bits of each lane (vpermt2q); the shorter jumps pick theirs
-//    from the entries of 1 to 3 steps the same way. Eight lookups from the
-//    tables of 12 steps by a gather measured slower than the scalar walk.
+//    from the entries of 1 to 3 steps the same way.
 //  - Alignment and the joint walk are one loop of passes: a pair's lane
 //    jumps its further walker alone until the two are aligned, then both,
 //    until a jump makes them equal. A pass runs over the pairs still walking
 //    and packs them at the front (compress); those that met go to a list,
 //    which the descent then takes eight at a time, every lane busy.
+//
+// Measured on the walks of tabmeet's batches of a million random pairs (an
+// AVX-512 AMD EPYC, shared with other work): this walk took 0.48 to 0.57 of
+// walk_batch's time, this pre-walk 0.52 to 0.63 of prewalk_batch's, and
+// tabmeet as a whole 0.65 to 0.74 of its time with the scalar walks. Slower
+// were: the entries of 12 steps fetched by gathers (0.61 to 0.69 of
+// walk_batch's time with one packed word per entry, 0.91 to 1.05 with the
+// two tables); multipliers and addends packed in one word (one vpermt2q a
+// jump, then a shift and a mask), 0.54 to 0.61; and two independent groups
+// of eight lanes an iteration, so that one group's packing overlaps the
+// other's jumps, 0.50 to 0.61, and no gain for the whole program.
 #ifndef WALK_AVX512_H
 #define WALK_AVX512_H
 
@@ -91,7 +101,8 @@ static inline AVX512_TARGET __m512i vjump_by(__m512i x, __m512i r, const jump_re
 {
     x = _mm512_mask_mov_epi64(x, _mm512_test_epi64_mask(r, _mm512_set1_epi64(8)), vjump8(x, t));
     for (unsigned j = 4; j >= 1; j /= 2)
-        x = _mm512_mask_mov_epi64(x, _mm512_test_epi64_mask(r, _mm512_set1_epi64(j)), vjump(x, j, t));
+        x = _mm512_mask_mov_epi64(x, _mm512_test_epi64_mask(r, _mm512_set1_epi64(j)),
+                                  vjump(x, j, t));
     return x;
 }
 
@@ -111,9 +122,11 @@ static inline AVX512_TARGET int pack(uint64_t *p, __mmask8 keep, __m512i v)
 
 // One round of the descent: where x and y stay apart after j steps, 1 <= j
 // <= 8, they go those steps, and k counts them.
-static inline AVX512_TARGET void descend(__m512i &x, __m512i &y, __m512i &k, unsigned j, const jump_regs &t)
+static inline AVX512_TARGET void descend(__m512i &x, __m512i &y, __m512i &k, unsigned j,
+                                         const jump_regs &t)
 {
-    __m512i nx = j == 8 ? vjump8(x, t) : vjump(x, j, t), ny = j == 8 ? vjump8(y, t) : vjump(y, j, t);
+    __m512i nx = j == 8 ? vjump8(x, t) : vjump(x, j, t),
+            ny = j == 8 ? vjump8(y, t) : vjump(y, j, t);
     __mmask8 apart = _mm512_cmpneq_epi64_mask(nx, ny);
     x = _mm512_mask_mov_epi64(x, apart, nx);
     y = _mm512_mask_mov_epi64(y, apart, ny);
@@ -121,8 +134,8 @@ static inline AVX512_TARGET void descend(__m512i &x, __m512i &y, __m512i &k, uns
 }
 
 // walk_batch, eight pairs to a register: the same contract and answers.
-static AVX512_TARGET void walk_batch_avx512(const uint64_t *x0, const uint64_t *y0, const int *d, const int *oa,
-                                     const int *ob, int n, meeting *out)
+static AVX512_TARGET void walk_batch_avx512(const uint64_t *x0, const uint64_t *y0, const int *d,
+                                            const int *oa, const int *ob, int n, meeting *out)
 {
     // The lanes still walking, packed at the front: the walkers x (the
     // further one until aligned) and y, and p = c * 2^32 + i for pair i,
@@ -137,9 +150,10 @@ static AVX512_TARGET void walk_batch_avx512(const uint64_t *x0, const uint64_t *
     for (int i = 0; i < n; i += 8) {
         __mmask8 v = first_lanes(n - i);
         __m512i a = _mm512_maskz_loadu_epi64(v, x0 + i), b = _mm512_maskz_loadu_epi64(v, y0 + i);
-        __m512i dd = _mm512_cvtepi32_epi64(_mm512_castsi512_si256(_mm512_maskz_loadu_epi32(v, d + i)));
-        // As in walk_batch, x is a where d > 0: it goes the odd part of |d|
-        // here, and the rest (whole) in whole jumps of 12 steps below.
+        __m512i dd
+            = _mm512_cvtepi32_epi64(_mm512_castsi512_si256(_mm512_maskz_loadu_epi32(v, d + i)));
+        // As in walk_batch, x is a where d > 0. It goes |d| mod 12 steps
+        // here, and |d| / 12 (whole) jumps of 12 steps in the passes below.
         __mmask8 xs = _mm512_cmpgt_epi64_mask(dd, zero);
         __m512i r = _mm512_abs_epi64(dd);
         // r / 12 for every r < 2^32 (checked for each).
@@ -147,8 +161,9 @@ static AVX512_TARGET void walk_batch_avx512(const uint64_t *x0, const uint64_t *
         __m512i rest = _mm512_sub_epi64(r, _mm512_mullo_epi64(whole, _mm512_set1_epi64(K)));
         _mm512_store_si512(X + i, vjump_by(_mm512_mask_blend_epi64(xs, b, a), rest, t));
         _mm512_store_si512(Y + i, _mm512_mask_blend_epi64(xs, a, b));
-        _mm512_store_si512(P + i, _mm512_or_si512(_mm512_slli_epi64(_mm512_sub_epi64(zero, whole), 32),
-                                                  _mm512_add_epi64(lane, _mm512_set1_epi64(i))));
+        _mm512_store_si512(P + i,
+                           _mm512_or_si512(_mm512_slli_epi64(_mm512_sub_epi64(zero, whole), 32),
+                                           _mm512_add_epi64(lane, _mm512_set1_epi64(i))));
     }
     // 12 steps a pass, until a jump makes the walkers equal.
     const __m512i next = _mm512_set1_epi64((long long)1 << 32);
@@ -157,10 +172,13 @@ static AVX512_TARGET void walk_batch_avx512(const uint64_t *x0, const uint64_t *
         int m = 0;
         for (int q = 0; q < nl; q += 8) {
             __mmask8 v = first_lanes(nl - q);
-            __m512i x = _mm512_load_si512(X + q), y = _mm512_load_si512(Y + q), p = _mm512_load_si512(P + q);
+            __m512i x = _mm512_load_si512(X + q), y = _mm512_load_si512(Y + q),
+                    p = _mm512_load_si512(P + q);
             __mmask8 joint = _mm512_mask_cmpge_epi64_mask(v, p, zero);
             __m512i jx = vjump12(x, t), jy = vjump12(y, t);
             __mmask8 met = _mm512_mask_cmpeq_epi64_mask(joint, jx, jy), on = v & ~met;
+            // Packed even when none met: a branch on it measured slower
+            // (0.57 to 0.72 of walk_batch's time).
             pack(MX + nm, met, x);
             pack(MY + nm, met, y);
             nm += pack(MP + nm, met, p);
@@ -174,7 +192,8 @@ static AVX512_TARGET void walk_batch_avx512(const uint64_t *x0, const uint64_t *
     // walkers still apart are one step from their meeting value.
     for (int f = 0; f < nm; f += 8) {
         __m512i x = _mm512_load_si512(MX + f), y = _mm512_load_si512(MY + f);
-        __m512i k = _mm512_mullo_epi64(_mm512_srai_epi64(_mm512_load_si512(MP + f), 32), _mm512_set1_epi64(K));
+        __m512i k = _mm512_mullo_epi64(_mm512_srai_epi64(_mm512_load_si512(MP + f), 32),
+                                       _mm512_set1_epi64(K));
         for (unsigned j = 8; j >= 1; j /= 2)
             descend(x, y, k, j, t);
         __mmask8 apart = _mm512_cmpneq_epi64_mask(x, y);
@@ -193,7 +212,8 @@ static AVX512_TARGET void walk_batch_avx512(const uint64_t *x0, const uint64_t *
 }
 
 // prewalk_batch, eight values to a register: the same contract and results.
-static AVX512_TARGET void prewalk_batch_avx512(uint64_t *c, int *far, int *live, int nl, uint64_t top)
+static AVX512_TARGET void prewalk_batch_avx512(uint64_t *c, int *far, int *live, int nl,
+                                               uint64_t top)
 {
     // The values still above top, packed at the front, with p = jumps * 2^32
     // + s for c[s]; then those at top or below. Taken W at a time: tabmeet
@@ -201,7 +221,8 @@ static AVX512_TARGET void prewalk_batch_avx512(uint64_t *c, int *far, int *live,
     enum { W = 2 * BATCH };
     alignas(64) static uint64_t V[W + 8], P[W + 8], DV[W + 8], DP[W + 8];
     const jump_regs t = load_jump_regs();
-    const __m512i bound = _mm512_set1_epi64((long long)top), next = _mm512_set1_epi64((long long)1 << 32);
+    const __m512i bound = _mm512_set1_epi64((long long)top),
+                  next = _mm512_set1_epi64((long long)1 << 32);
     for (int at = 0; at < nl; at += W) {
         int nv = nl - at < W ? nl - at : W, nd = 0;
         for (int q = 0; q < nv; q++) {
@@ -212,7 +233,8 @@ static AVX512_TARGET void prewalk_batch_avx512(uint64_t *c, int *far, int *live,
             int m = 0;
             for (int q = 0; q < nv; q += 8) {
                 __mmask8 v = first_lanes(nv - q);
-                __m512i x = vjump12(_mm512_load_si512(V + q), t), p = _mm512_add_epi64(_mm512_load_si512(P + q), next);
+                __m512i x = vjump12(_mm512_load_si512(V + q), t),
+                        p = _mm512_add_epi64(_mm512_load_si512(P + q), next);
                 __mmask8 above = _mm512_mask_cmpgt_epu64_mask(v, x, bound), down = v & ~above;
                 pack(DV + nd, down, x);
                 nd += pack(DP + nd, down, p);
