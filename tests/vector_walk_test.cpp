@@ -29,24 +29,29 @@ int distance(uint64_t n)
 
 // The vector walks, where this build has them (the fixture skips the tests
 // where it has not).
+#ifdef WALK_AVX512
 void vector_walk_batch(const uint64_t *x0, const uint64_t *y0, const int *d, const int *oa, const int *ob,
                        int n, meeting *out)
 {
-#ifdef WALK_AVX512
     walk_batch_avx512(x0, y0, d, oa, ob, n, out);
-#else
-    ADD_FAILURE() << "no vector walk in this build";
-#endif
 }
 
 void vector_prewalk_batch(uint64_t *c, int *far, int *live, int nl, uint64_t top)
 {
-#ifdef WALK_AVX512
     prewalk_batch_avx512(c, far, live, nl, top);
-#else
-    ADD_FAILURE() << "no vector walk in this build";
-#endif
 }
+#else
+void vector_walk_batch(const uint64_t *, const uint64_t *, const int *, const int *, const int *, int,
+                       meeting *)
+{
+    ADD_FAILURE() << "no vector walk in this build";
+}
+
+void vector_prewalk_batch(uint64_t *, int *, int *, int, uint64_t)
+{
+    ADD_FAILURE() << "no vector walk in this build";
+}
+#endif
 
 class vector_walk : public ::testing::Test {
 protected:
