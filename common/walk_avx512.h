@@ -26,7 +26,7 @@
 // two tables); multipliers and addends packed in one word (one vpermt2q a
 // jump, then a shift and a mask), 0.54 to 0.61; and two independent groups
 // of eight lanes an iteration, so that one group's packing overlaps the
-// other's jumps, 0.50 to 0.61, and no gain for the whole program.
+// other's jumps, 0.50 to 0.61, and tabmeet as a whole 2 to 6% slower.
 #ifndef WALK_AVX512_H
 #define WALK_AVX512_H
 
