@@ -273,4 +273,75 @@ static inline void walk_batch(const V *x0, const V *y0, const int *d, const int 
     }
 }
 
+// Walks c[s], for each s in live[0, nl), K steps at a time until it stands
+// at top or below (one jump at least), and adds the steps to far[s]; live is
+// overwritten. (tabmeet walks its starts above its table into it.) Each pass
+// runs over the values still above top, for the same reason as in
+// walk_batch.
+template <typename V>
+static inline void prewalk_batch(V *c, int *far, int *live, int nl, V top)
+{
+    while (nl > 0) {
+        int m = 0;
+        for (int q = 0; q < nl; q++) {
+            int s = live[q];
+            c[s] = jump(c[s], K);
+            far[s] += K;
+            live[m] = s;
+            m += c[s] > top;
+        }
+        nl = m;
+    }
+}
+
+// The same walks eight values to a vector register, where the compiler can
+// build them for AVX-512.
+#include "walk_avx512.h"
+
+// Which walks prewalk and walk_pairs take: the vector ones where the CPU can
+// run them, chosen once by choose_walks.
+#ifdef WALK_AVX512
+static bool vector_walks;
+#endif
+
+static inline void choose_walks(void)
+{
+#ifdef WALK_AVX512
+    vector_walks = avx512_walks_run();
+#endif
+}
+
+// prewalk_batch, in the walk chosen.
+static inline void prewalk(uint64_t *c, int *far, int *live, int nl, uint64_t top)
+{
+#ifdef WALK_AVX512
+    if (vector_walks)
+        return prewalk_batch_avx512(c, far, live, nl, top);
+#endif
+    prewalk_batch(c, far, live, nl, top);
+}
+
+// walk_batch, in the walk chosen.
+static inline void walk_pairs(const uint64_t *x0, const uint64_t *y0, const int *d, const int *oa,
+                              const int *ob, int n, meeting *out)
+{
+#ifdef WALK_AVX512
+    if (vector_walks)
+        return walk_batch_avx512(x0, y0, d, oa, ob, n, out);
+#endif
+    walk_batch(x0, y0, d, oa, ob, n, out);
+}
+
+// In 128 bits there is only the scalar walk.
+static inline void prewalk(u128 *c, int *far, int *live, int nl, u128 top)
+{
+    prewalk_batch(c, far, live, nl, top);
+}
+
+static inline void walk_pairs(const u128 *x0, const u128 *y0, const int *d, const int *oa, const int *ob,
+                              int n, meeting *out)
+{
+    walk_batch(x0, y0, d, oa, ob, n, out);
+}
+
 #endif

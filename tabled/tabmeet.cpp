@@ -12,7 +12,8 @@
 // (table.S): nothing is filled at start-up. A pair is answered by walking
 // the start that is further from 1 until both stand equally far from it,
 // and stepping both together until they agree: twelve steps at a time
-// (jumps), and all the pairs already read side by side (walk_batch).
+// (jumps), and all the pairs already read side by side (walk_pairs), eight
+// to a vector register where the CPU has AVX-512.
 #include <cstdint>
 
 #include "../common/meet.h"
@@ -56,22 +57,12 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, meeting *out)
         live[nl] = BATCH + i;
         nl += B[i] > 1000000;
     }
-    while (nl > 0) {
-        int m = 0;
-        for (int q = 0; q < nl; q++) {
-            int s = live[q];
-            c[s] = jump(c[s], K);
-            far[s] += K;
-            live[m] = s;
-            m += c[s] > 1000000;
-        }
-        nl = m;
-    }
+    prewalk(c, far, live, nl, (V)1000000);
     // The walks go on from there: how much further A's point stands from 1
     // than B's, and so from their meeting.
     for (int i = 0; i < n; i++)
         d[i] = v[(size_t)c[i]] - v[(size_t)c[BATCH + i]];
-    walk_batch(c, c + BATCH, d, far, far + BATCH, n, out);
+    walk_pairs(c, c + BATCH, d, far, far + BATCH, n, out);
     // Walkers that stood on one value as soon as they were aligned may have
     // met before, on the way down into the table: walk those pairs again,
     // from their starts. (Where both started in the table, this is the
@@ -86,7 +77,7 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, meeting *out)
             redo[nr++] = i;
         }
     }
-    walk_batch(redo_a, redo_b, redo_d, nullptr, nullptr, nr, redo_m);
+    walk_pairs(redo_a, redo_b, redo_d, nullptr, nullptr, nr, redo_m);
     for (int j = 0; j < nr; j++)
         out[redo[j]] = redo_m[j];
 }
@@ -101,6 +92,7 @@ int main(int argc, char **argv)
     if (done >= 0)
         return done;
     build_jumps();
+    choose_walks();
 
     // The pairs come in batches (next_batch). Pairs of starts up to
     // 2147483647 walk in 64 bits, any other pair in 128 (walk.h).
