@@ -33,9 +33,9 @@
 enum { IBUFSZ = INPUT_BUFFER };
 static_assert(IBUFSZ > SHOWN + 1, "the input buffer holds what a diagnostic shows");
 
-// Input; bytes [ip, il) are not taken yet. 16 spare bytes, so that the text
-// of a plain token can be copied 16 bytes at a time.
-static char ib[IBUFSZ + 16];
+// Input; bytes [ip, il) are not taken yet. 32 spare bytes, so that the text
+// of a start can be copied 16 bytes at a time, the 17th to 20th digits too.
+static char ib[IBUFSZ + 32];
 static size_t ip, il;
 static bool ended;  // no more input will come
 
@@ -236,7 +236,7 @@ static inline bool plain_token(size_t *q, int *val, start_text *text)
 // the pairs the quick path leaves (wide starts, signs, leading zeros) are
 // taken in batches too, without waiting for input; *q moves past it. Any
 // other token is left where it is, for next_token.
-static inline bool buffered_start(size_t *q, uint64_t *start)
+static inline bool buffered_start(size_t *q, uint64_t *start, start_text *text)
 {
     size_t i = *q;
     while (i < il && space(ib[i]))
@@ -247,6 +247,9 @@ static inline bool buffered_start(size_t *q, uint64_t *start)
     int val;
     if (j == i || j == il || (classify(ib + i, j - i, &val, start), *start == 0))
         return false;
+    // Written as it would be printed (no sign, no leading zero): the line
+    // copies the text rather than write the value anew.
+    *text = ib[i] >= '1' && ib[i] <= '9' ? start_text{ib + i, j - i} : start_text{nullptr, 0};
     *q = j;
     return true;
 }

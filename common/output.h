@@ -216,7 +216,7 @@ static inline size_t quote(const char *p, size_t n, char *out)
 }
 
 // A start as it is to be written: its decimal text where the input held it
-// plainly (at least 16 bytes readable from p), else its value.
+// plainly (at least 32 bytes readable from p), else its value.
 struct start_text {
     const char *p;
     size_t n;
@@ -228,6 +228,8 @@ static inline char *start(char *p, uint64_t A, start_text t)
     if (!t.p)
         return decimal(p, A);
     memcpy(p, t.p, 16);
+    if (t.n > 16)  // a start of 17 to 20 digits
+        memcpy(p + 16, t.p + 16, 16);
     return p + t.n;
 }
 

@@ -32,45 +32,77 @@ extern "C" const int32_t tabmeet_table[TABLE_ENTRIES];
 static const int32_t (&v)[TABLE_ENTRIES] = tabmeet_table;
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the table is stored little-endian");
 
-// Answers the n pairs of starts A[i], B[i] into out[i], with values of type
-// V: uint64_t where every start is at most 2147483647, u128 otherwise.
-template <typename V>
-static void solve(const uint64_t *A, const uint64_t *B, int n, meeting *out)
+// Answers the n pairs of starts A[i], B[i] into out[i]; wide says whether
+// any start is above 2147483647.
+//
+// A start above 2147483647 walks in 128 bits (walk.h) down to 2147483647 or
+// below; from there on no value passes 2^63, so every start goes on in 64
+// bits, down into the table and on to the meeting, with the vector walks
+// where the CPU has them. Only the walks again from wide starts (the redo
+// below) need 128 bits once more.
+static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meeting *out)
 {
     // Start i is at c[i] for A, c[BATCH + i] for B, far[] steps from it.
-    static V c[2 * BATCH], redo_a[BATCH], redo_b[BATCH];
-    static int far[2 * BATCH], live[2 * BATCH], d[BATCH], redo[BATCH], redo_d[BATCH];
+    static uint64_t c[2 * BATCH], redo_a[BATCH], redo_b[BATCH];
+    static u128 w[2 * BATCH], wredo_a[BATCH], wredo_b[BATCH];
+    static int far[2 * BATCH], live[2 * BATCH], d[BATCH], redo[BATCH], redo_d[BATCH], wredo[BATCH],
+        wredo_d[BATCH];
     static meeting redo_m[BATCH];
+    for (int i = 0; i < n; i++) {
+        c[i] = A[i];
+        c[BATCH + i] = B[i];
+        far[i] = far[BATCH + i] = 0;
+    }
+    if (wide) {
+        int nl = 0;
+        for (int i = 0; i < n; i++) {
+            w[i] = A[i];
+            w[BATCH + i] = B[i];
+            live[nl] = i;
+            nl += A[i] > 2147483647;
+            live[nl] = BATCH + i;
+            nl += B[i] > 2147483647;
+        }
+        prewalk(w, far, live, nl, (u128)2147483647);
+        for (int i = 0; i < n; i++) {
+            c[i] = (uint64_t)w[i];
+            c[BATCH + i] = (uint64_t)w[BATCH + i];
+        }
+    }
     // How far each start stands from 1. Every value up to 1,000,000 has an
     // entry; a start above that jumps down to one, K steps at a time. (A
     // value above 1,000,000 is at least 20 steps from 1, so no jump from one
     // passes 1.)
     int nl = 0;
     for (int i = 0; i < n; i++) {
-        c[i] = A[i];
-        c[BATCH + i] = B[i];
-        __builtin_prefetch(&v[A[i] <= N ? A[i] : 0]);  // the table is far larger
-        __builtin_prefetch(&v[B[i] <= N ? B[i] : 0]);  // than the cache
-        far[i] = far[BATCH + i] = 0;
+        __builtin_prefetch(&v[c[i] <= N ? c[i] : 0]);                  // the table is far
+        __builtin_prefetch(&v[c[BATCH + i] <= N ? c[BATCH + i] : 0]);  // larger than the cache
         live[nl] = i;
-        nl += A[i] > 1000000;
+        nl += c[i] > 1000000;
         live[nl] = BATCH + i;
-        nl += B[i] > 1000000;
+        nl += c[BATCH + i] > 1000000;
     }
-    prewalk(c, far, live, nl, (V)1000000);
+    prewalk(c, far, live, nl, (uint64_t)1000000);
     // The walks go on from there: how much further A's point stands from 1
     // than B's, and so from their meeting.
     for (int i = 0; i < n; i++)
-        d[i] = v[(size_t)c[i]] - v[(size_t)c[BATCH + i]];
+        d[i] = v[c[i]] - v[c[BATCH + i]];
     walk_pairs(c, c + BATCH, d, far, far + BATCH, n, out);
     // Walkers that stood on one value as soon as they were aligned may have
     // met before, on the way down into the table: walk those pairs again,
     // from their starts. (Where both started in the table, this is the
     // meeting itself.)
-    int nr = 0;
+    int nr = 0, nw = 0;
     for (int i = 0; i < n; i++) {
         int ahead = d[i] > 0 ? d[i] : 0;
-        if ((far[i] | far[BATCH + i]) != 0 && out[i].sa == far[i] + ahead) {
+        if ((far[i] | far[BATCH + i]) == 0 || out[i].sa != far[i] + ahead)
+            continue;
+        if ((A[i] | B[i]) > 2147483647) {
+            wredo_a[nw] = A[i];
+            wredo_b[nw] = B[i];
+            wredo_d[nw] = far[i] - far[BATCH + i] + d[i];
+            wredo[nw++] = i;
+        } else {
             redo_a[nr] = A[i];
             redo_b[nr] = B[i];
             redo_d[nr] = far[i] - far[BATCH + i] + d[i];
@@ -80,6 +112,9 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, meeting *out)
     walk_pairs(redo_a, redo_b, redo_d, nullptr, nullptr, nr, redo_m);
     for (int j = 0; j < nr; j++)
         out[redo[j]] = redo_m[j];
+    walk_pairs(wredo_a, wredo_b, wredo_d, nullptr, nullptr, nw, redo_m);
+    for (int j = 0; j < nw; j++)
+        out[wredo[j]] = redo_m[j];
 }
 
 int main(int argc, char **argv)
@@ -94,40 +129,14 @@ int main(int argc, char **argv)
     build_jumps();
     choose_walks();
 
-    // The pairs come in batches (next_batch). Pairs of starts up to
-    // 2147483647 walk in 64 bits, any other pair in 128 (walk.h).
-    static uint64_t na[BATCH], nb[BATCH], wa[BATCH], wb[BATCH];
-    static int narrow[BATCH], wide[BATCH];
-    static meeting nm[BATCH], wm[BATCH];
     for (int n; (n = next_batch()) > 0; report_batch(n)) {
-        if (!wide_batch) {
-            solve<uint64_t>(qa, qb, n, qm);
-            continue;
-        }
-        int nn = 0, nw = 0;
-        for (int i = 0; i < n; i++) {
-            if ((qa[i] | qb[i]) > 2147483647) {
-                wa[nw] = qa[i];
-                wb[nw] = qb[i];
-                wide[nw++] = i;
-            } else {
-                na[nn] = qa[i];
-                nb[nn] = qb[i];
-                narrow[nn++] = i;
-            }
-        }
-        solve<uint64_t>(na, nb, nn, nm);
-        solve<u128>(wa, wb, nw, wm);
-        for (int j = 0; j < nn; j++)
-            qm[narrow[j]] = nm[j];
-        for (int j = 0; j < nw; j++)
-            qm[wide[j]] = wm[j];
+        solve(qa, qb, n, wide_batch, qm);
         // Some pair's walk would pass 2^128: find the first, one by one.
-        for (int j = 0; too_high && j < nw; j++) {
+        for (int i = 0; too_high && i < n; i++) {
             too_high = false;
-            solve<u128>(wa + j, wb + j, 1, wm);
+            solve(qa + i, qb + i, 1, true, qm + i);
             if (too_high)
-                n = refuse(wide[j]);
+                n = refuse(i);
         }
     }
     return finish();

@@ -364,6 +364,11 @@ TEST_P(each_program, input_in_pieces)
         std::string out, err;
     } table[] = {
         {{"0\n", "5\n0 6\n"}, "", "line 1: '0 5': " + range + "\n" + name + ": line 3: '0 6': " + range},
+        // A wide start cut by a read, after one taken in a batch.
+        {{"18446744073709551615 7 7 18446744", "073709551615\n7"},
+         "18446744073709551615 needs 855 steps, 7 needs 8 steps, they meet at 40\n"
+         "7 needs 8 steps, 18446744073709551615 needs 855 steps, they meet at 40\n",
+         "line 2: '7': input ends inside a pair"},
         // Ten digits at the very end of what was read: the number goes on.
         {{repeat("1 1\n", 5), "2 3 77 1234567890", "1 5\n"},
          repeat(ones, 5) + "2 needs 0 steps, 3 needs 6 steps, they meet at 2\n" +
