@@ -119,6 +119,27 @@ TEST_F(walks, steps_past_128_bits_are_caught)
     EXPECT_TRUE(too_high);
 }
 
+// Walks x[i] and y[i] in batches with walk_batch and one pair at a time
+// with walk_aligned, and expects the same answers.
+template <typename V>
+void expect_batches_agree(const std::vector<V> &x, const std::vector<V> &y)
+{
+    for (size_t at = 0; at < x.size(); at += BATCH) {
+        int n = (int)std::min<size_t>(BATCH, x.size() - at);
+        std::vector<int> d(n);
+        for (int i = 0; i < n; i++)
+            d[i] = distance(x[at + i]) - distance(y[at + i]);
+        std::vector<meeting> got(n);
+        walk_batch(&x[at], &y[at], d.data(), nullptr, nullptr, n, got.data());
+        for (int i = 0; i < n; i++) {
+            meeting want = walk_aligned(x[at + i], y[at + i], d[i]);
+            ASSERT_TRUE(got[i].sa == want.sa && got[i].sb == want.sb && got[i].m == want.m)
+                << text(x[at + i]) << " " << text(y[at + i]) << ": got " << got[i].sa << " " << got[i].sb
+                << " " << text(got[i].m) << ", want " << want.sa << " " << want.sb << " " << text(want.m);
+        }
+    }
+}
+
 // walk_batch gives walk_aligned's answer for every pair of a batch, however
 // its walkers stand: equal, one on the other's trajectory, a meeting just
 // before, on, or just after a jump's end, and far apart.
@@ -138,20 +159,7 @@ TEST_F(walks, batch_walk_agrees_with_single_steps)
     }
     x.push_back(1410123943);  // the trajectory that climbs highest
     y.push_back(1);
-    for (size_t at = 0; at < x.size(); at += BATCH) {
-        int n = (int)std::min<size_t>(BATCH, x.size() - at);
-        std::vector<int> d(n);
-        for (int i = 0; i < n; i++)
-            d[i] = distance(x[at + i]) - distance(y[at + i]);
-        std::vector<meeting> got(n);
-        walk_batch(&x[at], &y[at], d.data(), nullptr, nullptr, n, got.data());
-        for (int i = 0; i < n; i++) {
-            meeting want = walk_aligned(x[at + i], y[at + i], d[i]);
-            ASSERT_TRUE(got[i].sa == want.sa && got[i].sb == want.sb && got[i].m == want.m)
-                << x[at + i] << " " << y[at + i] << ": got " << got[i].sa << " " << got[i].sb << " "
-                << text(got[i].m) << ", want " << want.sa << " " << want.sb << " " << text(want.m);
-        }
-    }
+    expect_batches_agree(x, y);
 }
 
 // The same in 128 bits, from starts over the whole 64-bit range, some of
@@ -165,27 +173,14 @@ TEST_F(walks, wide_batch_walk_agrees_with_single_steps)
         x.push_back(rng() | 1);
         y.push_back(i % 3 ? (u128)rng() : steps(x.back(), (unsigned)i % 40));
     }
-    // X = 4 (mod 6) above 2^64 is reached from (X - 1) / 3 and from 2X.
-    for (u128 X = (one << 64) + 4; X < (one << 64) + 400; X += 6) {
+    // X = 4 (mod 6) from 2^64 on is reached from (X - 1) / 3 and from 2X.
+    for (u128 X = one << 64; X < (one << 64) + 400; X += 6) {
         x.push_back((X - 1) / 3);
         y.push_back(2 * X);
     }
     x.push_back(1980976057694848447u);
     y.push_back(~(uint64_t)0);
-    for (size_t at = 0; at < x.size(); at += BATCH) {
-        int n = (int)std::min<size_t>(BATCH, x.size() - at);
-        std::vector<int> d(n);
-        for (int i = 0; i < n; i++)
-            d[i] = distance(x[at + i]) - distance(y[at + i]);
-        std::vector<meeting> got(n);
-        walk_batch(&x[at], &y[at], d.data(), nullptr, nullptr, n, got.data());
-        for (int i = 0; i < n; i++) {
-            meeting want = walk_aligned(x[at + i], y[at + i], d[i]);
-            ASSERT_TRUE(got[i].sa == want.sa && got[i].sb == want.sb && got[i].m == want.m)
-                << text(x[at + i]) << " " << text(y[at + i]) << ": got " << got[i].sa << " " << got[i].sb
-                << " " << text(got[i].m) << ", want " << want.sa << " " << want.sb << " " << text(want.m);
-        }
-    }
+    expect_batches_agree(x, y);
     EXPECT_FALSE(too_high);
 }
 
