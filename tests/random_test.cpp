@@ -1,6 +1,7 @@
 // Both programs against the independent reference and against each other,
 // on random pairs drawn with fixed seeds and on pairs chosen for their
 // trouble.
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -172,6 +173,49 @@ TEST(programs, agree_with_the_reference_past_32_bits)
         expect_lines(o.out, want);
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.err, "");
+    }
+}
+
+// Runs prog with input written to a pipe in pieces of size bytes, each read
+// before the next is sent, so that tokens are cut by reads and pairs come
+// one by one through the general path; returns what it wrote.
+std::string run_in_pieces(const char *prog, const std::string &input, size_t size)
+{
+    FILE *out = tmpfile();
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0)
+        abort();
+    pid_t pid = spawn(prog, in[0], fileno(out), 2);
+    close(in[0]);
+    for (size_t at = 0; at < input.size(); at += size) {
+        size_t n = std::min(size, input.size() - at);
+        if (write(in[1], input.data() + at, n) != (ssize_t)n)
+            break;
+        usleep(2000);
+    }
+    close(in[1]);
+    EXPECT_EQ(status_of(pid), 0);
+    return slurp(out);
+}
+
+// The same pairs by every way in: plain starts, which the quick path takes
+// in batches; starts with signs and leading zeros, which the general rule
+// takes in batches; and starts cut by reads, which come one pair at a time.
+TEST(programs, every_way_in_gives_the_same_answers)
+{
+    pairs ps = draw(10, 60, 1, 1000000), wide = draw(11, 60, 1, MAX), widest = draw(12, 60, 1, WIDEST);
+    ps.insert(ps.end(), wide.begin(), wide.end());
+    ps.insert(ps.end(), widest.begin(), widest.end());
+    std::string plain = input_of(ps), dressed, want = expected_of(ps);
+    for (auto [x, y] : ps)
+        dressed += "+" + std::to_string(x) + "\t00" + std::to_string(y) + "\r\n";
+    dressed += "0 0\n";
+    for (const char *p : {TABMEET, MARKMEET}) {
+        SCOPED_TRACE(p);
+        expect_lines(run(p, plain).out, want);
+        expect_lines(run(p, dressed).out, want);
+        expect_lines(run_in_pieces(p, plain, 97), want);
+        expect_lines(run_in_pieces(p, dressed, 89), want);
     }
 }
 
