@@ -11,8 +11,9 @@
 //    highest value on the trajectory of any start below 2^64 is
 //    64,024,667,322,193,133,530,165,877,294,264,738,020 (about 1.9 * 2^125,
 //    on that of 1,980,976,057,694,848,447), so 128 bits hold every value.
-//    Rather than trust the records blindly, the 128-bit steps check: a step
-//    that would pass 2^128 sets too_high, and the walk it is in stops.
+//    Rather than trust the records blindly, the 128-bit steps and jumps
+//    check: one that would pass 2^128 sets too_high, and the walk it is in
+//    stops.
 // The arithmetic is defined for every input, even where a result is thrown
 // away.
 #ifndef WALK_H
