@@ -252,6 +252,8 @@ static inline void report(uint64_t A, int sa, uint64_t B, int sb, u128 m, start_
     memcpy(p, " needs ", 7);
     p = decimal(p + 7, (uint64_t)sb);
     memcpy(p, " steps, they meet at ", 21);
+    // The 64-bit decimal is inlined here; the wide one is a call, for the
+    // rare meeting value past 2^64.
     p = (uint64_t)(m >> 64) ? decimal(p + 21, m) : decimal(p + 21, (uint64_t)m);
     *p++ = '\n';
     ol = (size_t)(p - ob);

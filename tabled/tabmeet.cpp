@@ -45,8 +45,7 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meetin
     // Start i is at c[i] for A, c[BATCH + i] for B, far[] steps from it.
     static uint64_t c[2 * BATCH], redo_a[BATCH], redo_b[BATCH];
     static u128 w[2 * BATCH], wredo_a[BATCH], wredo_b[BATCH];
-    static int far[2 * BATCH], live[2 * BATCH], d[BATCH], redo[BATCH], redo_d[BATCH], wredo[BATCH],
-        wredo_d[BATCH];
+    static int far[2 * BATCH], live[2 * BATCH], d[BATCH], redo[BATCH], redo_d[BATCH];
     static meeting redo_m[BATCH];
     for (int i = 0; i < n; i++) {
         c[i] = A[i];
@@ -92,29 +91,31 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meetin
     // met before, on the way down into the table: walk those pairs again,
     // from their starts. (Where both started in the table, this is the
     // meeting itself.)
-    int nr = 0, nw = 0;
+    int nr = 0;
     for (int i = 0; i < n; i++) {
         int ahead = d[i] > 0 ? d[i] : 0;
-        if ((far[i] | far[BATCH + i]) == 0 || out[i].sa != far[i] + ahead)
-            continue;
-        if ((A[i] | B[i]) > 2147483647) {
-            wredo_a[nw] = A[i];
-            wredo_b[nw] = B[i];
-            wredo_d[nw] = far[i] - far[BATCH + i] + d[i];
-            wredo[nw++] = i;
-        } else {
-            redo_a[nr] = A[i];
-            redo_b[nr] = B[i];
+        if ((far[i] | far[BATCH + i]) != 0 && out[i].sa == far[i] + ahead) {
             redo_d[nr] = far[i] - far[BATCH + i] + d[i];
             redo[nr++] = i;
         }
     }
-    walk_pairs(redo_a, redo_b, redo_d, nullptr, nullptr, nr, redo_m);
+    // From wide starts the walks need 128 bits again; the few pairs walked
+    // again in a batch that holds any go in 128 bits together.
+    if (wide) {
+        for (int j = 0; j < nr; j++) {
+            wredo_a[j] = A[redo[j]];
+            wredo_b[j] = B[redo[j]];
+        }
+        walk_pairs(wredo_a, wredo_b, redo_d, nullptr, nullptr, nr, redo_m);
+    } else {
+        for (int j = 0; j < nr; j++) {
+            redo_a[j] = A[redo[j]];
+            redo_b[j] = B[redo[j]];
+        }
+        walk_pairs(redo_a, redo_b, redo_d, nullptr, nullptr, nr, redo_m);
+    }
     for (int j = 0; j < nr; j++)
         out[redo[j]] = redo_m[j];
-    walk_pairs(wredo_a, wredo_b, wredo_d, nullptr, nullptr, nw, redo_m);
-    for (int j = 0; j < nw; j++)
-        out[wredo[j]] = redo_m[j];
 }
 
 int main(int argc, char **argv)
