@@ -139,6 +139,16 @@ static bool refill(size_t keep)
     return false;
 }
 
+// Puts the read offset of a seekable input back to just after the bytes
+// taken, so that whoever reads it next ({ tabmeet; cat; } < file) starts
+// there, as POSIX asks of a utility that stops before the end. A pipe or a
+// terminal cannot be put back; what was read from it is gone.
+static void give_back(void)
+{
+    if (il > ip)
+        lseek(0, -(off_t)(il - ip), SEEK_CUR);
+}
+
 static inline bool space(char c)
 {
     return c == ' ' || (unsigned char)(c - '\t') < 5;  // \t \n \v \f \r

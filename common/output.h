@@ -133,12 +133,9 @@ static inline void flush(void);
 
 // One line on stderr: "prog: line N: 'item': reason", where line (when not
 // 0) is the input line the item starts on and item is already quoted, or
-// "prog: reason" for what is about no item. Written after the answers so
-// far.
-static inline void complain(long long line, const char *item, size_t n, const char *reason,
-                     const char *detail = "")
+// "prog: reason" for what is about no item. The status becomes 1.
+static inline void say(long long line, const char *item, size_t n, const char *reason, const char *detail = "")
 {
-    flush();
     char m[512];
     size_t k = 0;
     auto add = [&](const char *s, size_t len) {
@@ -166,6 +163,17 @@ static inline void complain(long long line, const char *item, size_t n, const ch
     status = 1;
 }
 
+// A diagnostic about the run, written after the answers so far. Once a
+// write has failed the run is over: its one diagnostic is the write error,
+// and nothing after it is said.
+static inline void complain(long long line, const char *item, size_t n, const char *reason,
+                            const char *detail = "")
+{
+    flush();
+    if (!stopped)
+        say(line, item, n, reason, detail);
+}
+
 // Writes out the answers so far. The buffer is empty afterwards, even when
 // the write fails or failed before: what cannot be written is dropped.
 static inline void flush(void)
@@ -181,7 +189,7 @@ static inline void flush(void)
     status = 1;
     // A reader that went away (| head) has had all it wanted: end quietly.
     if (e != EPIPE)
-        complain(0, nullptr, 0, "write error: ", strerror(e));
+        say(0, nullptr, 0, "write error: ", strerror(e));
 }
 
 // Most of a token a diagnostic shows; a longer one is cut short with "...".

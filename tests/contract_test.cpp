@@ -84,6 +84,16 @@ const std::vector<contract_case> cases = {
      "4294967297 needs 248 steps, 4294967296 needs 28 steps, they meet at 16\n",
      false, 0},
     {"wide_zero_sum_is_no_terminator", "4294967296 0\n7 23\n", L7_23, true, 1},
+    {"wide_second_token_is_no_terminator", "0 4294967296\n7 23\n", L7_23, true, 1},
+    // 2147483647 still fits in 32 bits: this pair ends the run.
+    {"largest_int_zero_sum_ends_run", "2147483647 -2147483647\n7 23\n", "", false, 0},
+    // A wide pair in a batch, then a small one that comes the general way:
+    // the batch is walked wide for the sake of the first.
+    {"wide_pair_then_dressed_pair_in_a_batch", "1 1\n18446744073709551615 1\n+1 1\n",
+     "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n"
+     "18446744073709551615 needs 863 steps, 1 needs 0 steps, they meet at 1\n"
+     "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n",
+     false, 0},
     {"word_first", "abc 7 23\n", "", true, 1},
     {"word_after_pairs", "7 23 12x 5 23 7\n", L7_23, true, 1},
     {"decimal_point", "7.5 1\n", "", true, 1},
@@ -166,6 +176,7 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
         {"+018446744073709551615 -1", "line 1: '18446744073709551615 -1': " + range},
         {"-2147483649 0", "line 1: '-2147483649 0': " + range},
         {"7", "line 1: '7': input ends inside a pair"},
+        {"7\nx", "line 2: 'x': not an integer"},
         // The line a diagnostic names is the one its item starts on.
         {ones + "\n\r\n0 5", "line 13: '0 5': " + range},
         {ones + "0\n\n5\n", "line 11: '0 5': " + range},
@@ -217,6 +228,57 @@ std::string repeat(const std::string &s, int n)
     while (n-- > 0)
         r += s;
     return r;
+}
+
+// Once a write has failed, nothing more is read or said: the write error is
+// the one diagnostic, whatever the input holds after the answer that failed.
+TEST_P(each_program, failed_write_is_the_last_word)
+{
+    const program p = GetParam();
+    for (const char *input : {"1 2\n0 5\n3 4\n", "1 2\nx\n", "1 2\n7", "1 2\n+3 4\n0 5\n"}) {
+        for (how h : {FULL, CLOSED}) {
+            SCOPED_TRACE(std::string(input) + (h == FULL ? ", disk full" : ", stdout closed"));
+            outcome o = run(p.path, input, h);
+            EXPECT_EQ(o.status, 1);
+            EXPECT_EQ(o.err, std::string(p.name) + ": write error: " +
+                                 (h == FULL ? "No space left on device" : "Bad file descriptor") + "\n");
+        }
+    }
+}
+
+// After the terminating pair, a seekable input is left just after it, so
+// that the next reader of the file ({ tabmeet; cat; } < file) gets the rest:
+// wherever the pair falls against the input buffer.
+TEST_P(each_program, terminating_pair_leaves_the_rest_of_a_file)
+{
+    const program p = GetParam();
+    const std::string many = repeat("1 1\n", 16383);  // 65532 bytes: past one buffer
+    const struct {
+        std::string before, rest;
+    } table[] = {
+        {"1 2\n0 0", "\n3 4\n"},
+        {"5 -5", " rest of the line\nand more"},
+        {"7 23\n-2147483648 -2147483648", ""},
+        {many + "0 0", "\n3 4\n"},
+        {many + many + "7 23\n0\n0", "\nleft " + repeat("x", 70000)},
+    };
+    for (const auto &t : table) {
+        SCOPED_TRACE(t.before.substr(0, 20) + "... of " + std::to_string(t.before.size()) + " bytes");
+        FILE *in = tmpfile(), *out = tmpfile();
+        fwrite(t.before.data(), 1, t.before.size(), in);
+        fwrite(t.rest.data(), 1, t.rest.size(), in);
+        fflush(in);
+        rewind(in);
+        EXPECT_EQ(status_of(spawn(p.path, fileno(in), fileno(out), 2)), 0);
+        // The same open file: its offset is where the program left it.
+        std::string left;
+        char buf[4096];
+        for (ssize_t r; (r = read(fileno(in), buf, sizeof buf)) > 0;)
+            left.append(buf, (size_t)r);
+        EXPECT_TRUE(left == t.rest) << left.size() << " bytes left: " << left.substr(0, 40);
+        fclose(in);
+        fclose(out);
+    }
 }
 
 // Lines of answers that fill the output buffer (64 KiB) many times over;
@@ -524,7 +586,9 @@ TEST_P(each_program, arguments)
         {{"-x"}, "", name + ": '-x" + unknown + try_help, 2},
         {{"extra", "-x", "--version"}, "", name + ": '-x" + unknown + try_help, 2},
         {{"--help=yes"}, "", name + ": '--help=yes': the option takes no value\n" + try_help, 2},
+        {{"--version=x"}, "", name + ": '--version=x': the option takes no value\n" + try_help, 2},
         {{"pairs.txt"}, "", name + ": 'pairs.txt" + operand + try_help, 2},
+        {{"a", "b"}, "", name + ": 'a" + operand + try_help, 2},
         {{"-"}, "", name + ": '-" + operand + try_help, 2},
         {{"--", "--help"}, "", name + ": '--help" + operand + try_help, 2},
         {{"a\x1b[2J"}, "", name + ": 'a\\x1b[2J" + operand + try_help, 2},

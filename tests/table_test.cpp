@@ -1,6 +1,8 @@
-// tabmeet's table as embedded in the binary (table_fill makes it when
-// tabmeet is built, table.S embeds it), against a fill of the test's own.
+// tabmeet compiled in: its table as embedded in the binary (table_fill makes
+// it when tabmeet is built, table.S embeds it), against a fill of the test's
+// own; and the walks it chooses to run.
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -116,6 +118,35 @@ TEST(table, is_page_aligned_and_read_only)
         seen += std::min(hi, to) - std::max(lo, from);
     }
     EXPECT_EQ(seen, sizeof v);
+}
+
+// Where the CPU can run the vector walks, tabmeet runs them: a run of its
+// main leaves the choice it made.
+TEST(tabmeet, takes_the_vector_walks_where_the_cpu_has_them)
+{
+#ifdef WALK_AVX512
+    if (!avx512_walks_run())
+        GTEST_SKIP() << "this CPU lacks AVX-512 F or DQ: tabmeet takes the scalar walks";
+    FILE *in = tmpfile(), *out = tmpfile();
+    fputs("7 23\n0 0\n", in);
+    fflush(in);
+    rewind(in);
+    int keep[2] = {dup(0), dup(1)};
+    dup2(fileno(in), 0);
+    dup2(fileno(out), 1);
+    char name[] = "tabmeet", *argv[] = {name, nullptr};
+    int status = tabmeet_main(1, argv);
+    for (int fd = 0; fd < 2; fd++) {
+        dup2(keep[fd], fd);
+        close(keep[fd]);
+    }
+    fclose(in);
+    fclose(out);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(vector_walks) << "tabmeet took the scalar walks on a CPU that runs the vector ones";
+#else
+    GTEST_SKIP() << "this build has no vector walks";
+#endif
 }
 
 }  // namespace
