@@ -105,16 +105,21 @@ compare "\`markmeet\`, 10,000 pairs to 1e6" "$old/build/markmeet < $out/pairs-10
   "$bin/bench/markmeet_plain < $out/pairs-10000.txt > /dev/null" "$bin/markmeet < $out/pairs-10000.txt > /dev/null" - 5
 
 # More than one core: the input split by lines with GNU parallel, two
-# programs at a time, against one program on the whole input.
-split="parallel --will-cite --pipe -k --block 8M -j2"
-read -r one two <<< "$(bench/medians.py 5 "$bin/tabmeet < $out/pairs-4000000.txt > /dev/null" \
-  "$split $bin/tabmeet < $out/pairs-4000000.txt > /dev/null")"
-echo "split tabmeet: $one, $two" >&2
-split_rows="| \`tabmeet\`, 4,000,000 pairs to 1e6 | $one | $two | $(ratio "$two" "$one") |"$'\n'
-read -r one two <<< "$(bench/medians.py 3 "$bin/markmeet < $out/pairs-40000.txt > /dev/null" \
-  "parallel --will-cite --pipe -k --block 100k -j2 $bin/markmeet < $out/pairs-40000.txt > /dev/null")"
-echo "split markmeet: $one, $two" >&2
-split_rows+="| \`markmeet\`, 40,000 pairs to 1e6 | $one | $two | $(ratio "$two" "$one") |"$'\n'
+# programs at a time, against one program on the whole input: --pipepart,
+# which reads a file's blocks in place, and --pipe, which passes a stream
+# through parallel itself.
+split_rows=""
+# split WHAT PROGRAM INPUT BLOCK RUNS: one row.
+split() {
+  local one part pipe
+  read -r one part pipe <<< "$(bench/medians.py "$5" "$2 < $3 > /dev/null" \
+    "parallel --will-cite --pipepart -a $3 -k --block $4 -j2 $2 > /dev/null" \
+    "parallel --will-cite --pipe -k --block $4 -j2 $2 < $3 > /dev/null")"
+  echo "split $1: one $one, --pipepart $part, --pipe $pipe" >&2
+  split_rows+="| $1 | $one | $part | $pipe | $(ratio "$part" "$one") | $(ratio "$pipe" "$one") |"$'\n'
+}
+split "\`tabmeet\`, 4,000,000 pairs to 1e6" "$bin/tabmeet" "$out/pairs-4000000.txt" 8M 5
+split "\`markmeet\`, 40,000 pairs to 1e6" "$bin/markmeet" "$out/pairs-40000.txt" 100k 3
 
 : > "$out/times.dat"
 rows=""
@@ -162,11 +167,12 @@ cxx=$(c++ --version | head -n 1)
   echo
   echo "Start-up, \`0 0\` against \`--version\`: $startup_ratio."
   echo
-  echo "Split by lines over the two cores with GNU parallel (\`--pipe -k -j2\`, blocks of 8 MB for"
-  echo "\`tabmeet\`, of 100 kB for \`markmeet\`), against one process on the whole input:"
+  echo "Split by lines over the two cores with GNU parallel (\`-k -j2\`, blocks of 8 MB for"
+  echo "\`tabmeet\`, of 100 kB for \`markmeet\`), against one process on the whole input; the"
+  echo "three commands ran in turn:"
   echo
-  echo "| what | one process | split | split / one |"
-  echo "|---|---:|---:|---:|"
+  echo "| what | one process | \`--pipepart -a\` | \`--pipe\` | pipepart / one | pipe / one |"
+  echo "|---|---:|---:|---:|---:|---:|"
   printf '%s' "$split_rows"
   echo
   echo "Random pairs of starts from 1 to 1,000,000, by number of pairs:"
