@@ -7,9 +7,10 @@
 // An integer is an optional sign and decimal digits ("+7" and "007" are 7).
 // White space is space, \t, \n, \v, \f and \r. A token longer than the
 // buffer is still judged whole when it could be an integer (leading zeros
-// are dropped as they come); one whose first 64 KiB already rule that out
-// is judged at once, without reading the rest of it, so that endless input
-// such as /dev/zero ends the run.
+// are dropped as they come, and the digits of a start stream into a number
+// of any size); one whose first 64 KiB already rule that out is judged at
+// once, without reading the rest of it, so that endless input such as
+// /dev/zero ends the run.
 #ifndef INPUT_H
 #define INPUT_H
 
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <gmp.h>
 #include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -51,6 +53,10 @@ static long long held_line;
 
 static void input_begin(void)
 {
+    static bool once;
+    if (!once)
+        mpz_init(token_big);
+    once = true;
     ip = il = counted = 0;
     ended = false;
     lines = 0;
@@ -155,9 +161,50 @@ static inline bool space(char c)
 }
 
 // What a token is: none; an integer that fits in 32 bits; one above
-// 2147483647 that fits in 64 unsigned bits (a start); any other integer; no
-// integer.
-enum { END, INT, WIDE, BIG, BAD };
+// 2147483647 that fits in 64 unsigned bits (a start); one above that of at
+// most BIG_DIGITS digits (a start too); one of more digits (too long to be
+// a start); any other integer (a negative one out of 32 bits); no integer.
+enum { END, INT, WIDE, BIG, HUGE, OUT, BAD };
+
+// The most digits a start may have, leading zeros not counted. A start's
+// walk grows with its length (seven steps a bit, on average), and so does
+// its line: a pair of million-digit starts is answered in seconds, and its
+// step counts stay far inside 32 bits. (A test build may set it lower.)
+#ifndef BIG_DIGITS
+#define BIG_DIGITS 1000000
+#endif
+
+// The digits of the start being read, when it is above 2^64 - 1: the first
+// BIG_DIGITS + 1 only, however long the token, so that memory stays bounded
+// (the pages of the array that are never written cost nothing). nbig
+// counts them all, leading zeros not counted.
+static char bigdigits[BIG_DIGITS + 2];
+static size_t nbig;
+// The value of the last BIG token.
+static mpz_t token_big;
+
+static void keep_digits(const char *p, size_t n)
+{
+    if (nbig == 0)
+        for (; n > 0 && *p == '0'; n--)
+            p++;
+    if (nbig <= BIG_DIGITS) {
+        size_t k = n < BIG_DIGITS + 1 - nbig ? n : BIG_DIGITS + 1 - nbig;
+        memcpy(bigdigits + nbig, p, k);
+    }
+    nbig += n;
+}
+
+// The kind of a token of nbig digits kept, above 2^64 - 1: BIG, with its
+// value in token_big, or HUGE.
+static int big_value(void)
+{
+    if (nbig > BIG_DIGITS)
+        return HUGE;
+    bigdigits[nbig] = 0;
+    mpz_set_str(token_big, bigdigits, 10);
+    return BIG;
+}
 
 struct token {
     const char *p;    // text, for diagnostics (at least its first SHOWN bytes)
@@ -181,7 +228,7 @@ static int classify(const char *p, size_t n, int *val, uint64_t *start)
         auto r = std::from_chars(s, e, *val);
         if (r.ptr != e || r.ec == std::errc::invalid_argument)
             return BAD;
-        return r.ec == std::errc() ? INT : BIG;
+        return r.ec == std::errc() ? INT : OUT;
     }
     uint64_t u;
     auto r = std::from_chars(s, e, u);
@@ -264,8 +311,8 @@ static inline bool buffered_start(size_t *q, uint64_t *start, start_text *text)
     return true;
 }
 
-// Takes the next token. A token longer than the buffer is reported as BIG
-// (digits) or BAD, with its first bytes in longhead.
+// Takes the next token. A token longer than the buffer is reported with its
+// first bytes in longhead.
 static token next_token(void)
 {
     for (;;) {
@@ -289,7 +336,8 @@ static token next_token(void)
         }
         // The token fills the buffer. Leading zeros change nothing, so they
         // go (but the last) while there are any; a token that still fills
-        // the buffer has far too many digits to fit, or is no integer.
+        // the buffer is a start of many digits, a negative integer far out of
+        // range, or no integer.
         long long line = line_at(0);
         if (dropped == 0)
             memcpy(longhead, ib, sizeof longhead);
@@ -304,7 +352,12 @@ static token next_token(void)
             refill(0);
             continue;
         }
-        // Read on to the token's end while it could still be a number.
+        // Read on to the token's end while it could still be a number,
+        // keeping a start's digits as they come.
+        bool start = number && ib[0] != '-';
+        nbig = 0;
+        if (start)
+            keep_digits(ib + s, j - s);
         for (;;) {
             dropped += j;
             ip = j = il = 0;
@@ -313,14 +366,22 @@ static token next_token(void)
             while (j < il && !space(ib[j]))
                 j++;
             number = digits(ib, ib + j);
+            if (start && number)
+                keep_digits(ib, j);
             if (j < il)
                 break;
         }
         ip = j;
-        return {longhead, dropped + j, number ? BIG : BAD, 0, 0, line, 0};
+        int kind = !number ? BAD : start ? big_value() : OUT;
+        return {longhead, dropped + j, kind, 0, 0, line, 0};
     }
     token t{ib + ip, j - ip, INT, 0, 0, 0, ip};
     t.kind = classify(t.p, t.n, &t.val, &t.start);
+    if (t.kind == BIG) {
+        nbig = 0;
+        keep_digits(t.p + (t.p[0] == '+'), t.n - (t.p[0] == '+'));
+        t.kind = big_value();
+    }
     if (dropped) {
         t.p = longhead;
         t.n += dropped;

@@ -267,6 +267,37 @@ static inline void report(uint64_t A, int sa, uint64_t B, int sb, u128 m, start_
     ol = (size_t)(p - ob);
 }
 
+// Adds s[0, n) to the answers, however long it is.
+static inline void emit(const char *s, size_t n)
+{
+    while (n > 0 && !stopped) {
+        if (ol == OBUFSZ)
+            flush();
+        size_t k = n < OBUFSZ - ol ? n : OBUFSZ - ol;
+        memcpy(ob + ol, s, k);
+        ol += k;
+        s += k;
+        n -= k;
+    }
+}
+
+// Writes the report line with numbers of any length, given as decimal
+// texts: for starts past 2^64 - 1, and meeting values past 2^128.
+static inline void report_long(const char *A, uint64_t sa, const char *B, uint64_t sb, const char *m)
+{
+    char d[48];
+    emit(A, strlen(A));
+    emit(" needs ", 7);
+    emit(d, (size_t)(decimal(d, sa) - d));
+    emit(" steps, ", 8);
+    emit(B, strlen(B));
+    emit(" needs ", 7);
+    emit(d, (size_t)(decimal(d, sb) - d));
+    emit(" steps, they meet at ", 21);
+    emit(m, strlen(m));
+    emit("\n", 1);
+}
+
 // Ends the run: writes what is left and gives the exit status.
 static inline int finish(void)
 {

@@ -12,8 +12,8 @@
 //    64,024,667,322,193,133,530,165,877,294,264,738,020 (about 1.9 * 2^125,
 //    on that of 1,980,976,057,694,848,447), so 128 bits hold every value.
 //    Rather than trust the records blindly, the 128-bit steps and jumps
-//    check: one that would pass 2^128 sets too_high, and the walk it is in
-//    stops.
+//    check: one that would pass 2^128 sets too_high, the walk it is in
+//    stops, and the pair goes on in GMP (big.h, meet.h).
 // The arithmetic is defined for every input, even where a result is thrown
 // away.
 #ifndef WALK_H
@@ -26,8 +26,17 @@
 #include "output.h"
 
 // Set when a 128-bit step or jump would pass 2^128: the walk that made it
-// ends early with no meaning, and its caller reports no answer.
+// ends early with no meaning, and its caller answers the pair in GMP.
 static bool too_high;
+
+// The ceiling of the 128-bit walks: values up to 2^CEILING_BITS - 1. Only a
+// test build sets it lower, so that walks reach it and the hand-over to GMP
+// is driven by real starts.
+#ifndef CEILING_BITS
+#define CEILING_BITS 128
+#endif
+static_assert(CEILING_BITS >= 64 && CEILING_BITS <= 128, "the walks of starts below 2^64 fit");
+static const u128 ceiling = CEILING_BITS == 128 ? ~(u128)0 : ((u128)1 << (CEILING_BITS % 128)) - 1;
 
 // One application of the 3n + 1 map.
 static inline uint64_t step(uint64_t n)
@@ -51,7 +60,7 @@ static inline u128 step(u128 n)
 {
     if (!(n & 1))
         return n >> 1;
-    if (n > (~(u128)0 - 1) / 3) {
+    if (n > (ceiling - 1) / 3) {
         too_high = true;
         return 1;  // ends the walk: every walk stops at 1 at the latest
     }
@@ -142,15 +151,17 @@ static inline uint64_t jump(uint64_t n, unsigned j)
     return (n >> j) * jump_mul[e] + jump_add[e];
 }
 
-// The same in 128 bits. 6^K is below 2^32, so below 2^96 no jump can pass
-// 2^128; above, the multiply and the add are checked.
+// The same in 128 bits. 6^K is below 2^32, so below 2^96 (the ceiling's
+// 2^(CEILING_BITS - 32)) no jump can pass the ceiling; above, the multiply
+// and the add are checked.
 static inline u128 jump(u128 n, unsigned j)
 {
     size_t e = (1u << j) + (size_t)(n & ((1u << j) - 1));
     u128 q = n >> j, r;
-    if ((uint64_t)(n >> 96) == 0)
+    if ((n >> (CEILING_BITS - 32)) == 0)
         return q * jump_mul[e] + jump_add[e];
-    if (__builtin_mul_overflow(q, (u128)jump_mul[e], &r) || __builtin_add_overflow(r, (u128)jump_add[e], &r)) {
+    if (__builtin_mul_overflow(q, (u128)jump_mul[e], &r) || __builtin_add_overflow(r, (u128)jump_add[e], &r) ||
+        r > ceiling) {
         too_high = true;
         return 1;
     }

@@ -1,7 +1,7 @@
 // markmeet: where do the 3n + 1 trajectories of two starts first meet?
 //
-// Reads pairs of starts A and B (integers from 1 to 2^64 - 1) from standard
-// input and writes, for each, "A needs SA steps, B needs SB steps, they meet
+// Reads pairs of starts A and B (positive integers of up to a million
+// digits) from standard input and writes, for each, "A needs SA steps, B needs SB steps, they meet
 // at M": M is the first value of B's trajectory that also lies on A's, SA and
 // SB the number of steps each start takes to reach it. The input contract,
 // the diagnostics and the exit status are the query driver's (meet.h).
@@ -33,7 +33,8 @@ static void go(V c)
 }
 
 // The answer for A and B, with values of type V: uint64_t where both
-// starts are at most 2147483647, u128 otherwise (walk.h).
+// starts are at most 2147483647, u128 otherwise (walk.h), where a walk that
+// would pass 2^128 sets too_high and ends early.
 template <typename V>
 static meeting answer(V A, V B)
 {
@@ -64,17 +65,20 @@ int main(int argc, char **argv)
     if (done >= 0)
         return done;
     want_huge_pages(v, sizeof v);
+    // One pair below 2^64, for the ladder of widths in GMP (meet.h).
+    auto small = [](uint64_t x, uint64_t y, meeting *m) {
+        *m = (x | y) <= 2147483647 ? answer<uint64_t>(x, y) : answer<u128>(x, y);
+    };
     for (int n; (n = next_batch()) > 0; report_batch(n)) {
+        if (big_pair) {
+            hand_over(0, small);
+            continue;
+        }
         for (int i = 0; i < n; i++) {
-            if ((qa[i] | qb[i]) <= 2147483647) {
-                qm[i] = answer<uint64_t>(qa[i], qb[i]);
-            } else {
-                qm[i] = answer<u128>(qa[i], qb[i]);
-                if (too_high) {
-                    n = refuse(i);
-                    break;
-                }
-            }
+            too_high = false;
+            small(qa[i], qb[i], &qm[i]);
+            if (too_high)  // on in GMP
+                hand_over(i, small);
         }
     }
     return finish();

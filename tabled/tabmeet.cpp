@@ -1,7 +1,7 @@
 // tabmeet: where do the 3n + 1 trajectories of two starts first meet?
 //
-// Reads pairs of starts A and B (integers from 1 to 2^64 - 1) from standard
-// input and writes, for each, "A needs SA steps, B needs SB steps, they meet
+// Reads pairs of starts A and B (positive integers of up to a million
+// digits) from standard input and writes, for each, "A needs SA steps, B needs SB steps, they meet
 // at M": M is the first value of B's trajectory that also lies on A's, SA and
 // SB the number of steps each start takes to reach it. The input contract,
 // the diagnostics and the exit status are the query driver's (meet.h).
@@ -130,14 +130,24 @@ int main(int argc, char **argv)
     build_jumps();
     choose_walks();
 
+    // One pair below 2^64, for the ladder of widths in GMP (meet.h).
+    auto small = [](uint64_t x, uint64_t y, meeting *m) { solve(&x, &y, 1, true, m); };
     for (int n; (n = next_batch()) > 0; report_batch(n)) {
+        if (big_pair) {
+            hand_over(0, small);
+            continue;
+        }
+        too_high = false;
         solve(qa, qb, n, wide_batch, qm);
-        // Some pair's walk would pass 2^128: find the first, one by one.
-        for (int i = 0; too_high && i < n; i++) {
+        if (!too_high)
+            continue;
+        // Some pairs' walks would pass 2^128: find them, one by one, and
+        // hand them over to GMP.
+        for (int i = 0; i < n; i++) {
             too_high = false;
             solve(qa + i, qb + i, 1, true, qm + i);
             if (too_high)
-                n = refuse(i);
+                hand_over(i, small);
         }
     }
     return finish();

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include <gmp.h>
 #include <gtest/gtest.h>
 
 #include "run.h"
@@ -70,8 +71,12 @@ const std::vector<contract_case> cases = {
      "1001000 needs 0 steps, 1001000 needs 0 steps, they meet at 1001000\n",
      false, 0},
     {"non_positive_starts_skipped", "0 5\n7 23\n-3 4\n23 7\n4 -3\n0 0\n", L7_23 + L23_7, true, 1},
-    {"too_large_starts_skipped", "18446744073709551616 1\n7 23\n1 100000000000000000000\n23 7\n", L7_23 + L23_7,
-     true, 1},
+    {"starts_past_64_bits", "18446744073709551616 1\n7 23\n36893488147419103232 +018446744073709551616\n",
+     "18446744073709551616 needs 64 steps, 1 needs 0 steps, they meet at 1\n" + L7_23 +
+         "36893488147419103232 needs 1 steps, 18446744073709551616 needs 0 steps, they meet at 18446744073709551616\n",
+     false, 0},
+    {"too_long_starts_skipped", "1" + std::string(1000000, '0') + " 1\n7 23\n1 +1" + std::string(1000000, '0') + "\n23 7\n",
+     L7_23 + L23_7, true, 1},
     {"largest_starts", "18446744073709551615 18446744073709551615 2147483648 1\n",
      "18446744073709551615 needs 0 steps, 18446744073709551615 needs 0 steps, they meet at 18446744073709551615\n"
      "2147483648 needs 31 steps, 1 needs 0 steps, they meet at 1\n",
@@ -111,7 +116,7 @@ const std::vector<contract_case> cases = {
     {"leading_zeros_fill_the_buffer", std::string(65536, '0') + "7 23 0 0", L7_23, false, 0},
     {"zeros_fill_the_buffer_then_zero", std::string(65536, '0') + " 0 7 23", "", false, 0},
     {"long_zero_sum_pair", "-" + std::string(70000, '0') + "5 5 7 23", "", false, 0},
-    {"long_number_skipped", std::string(100000, '9') + " 1 7 23", L7_23, true, 1},
+    {"long_negative_number_skipped", "-" + std::string(100000, '9') + " 1 7 23", L7_23, true, 1},
     {"long_word", std::string(70000, '1') + "x 1 7 23", "", true, 1},
 };
 
@@ -157,7 +162,7 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
     for (int i = 0; i < 16383; i++)
         full += "1 1\n";
     const std::string ones = full.substr(0, 10 * 4);  // ten lines of "1 1"
-    const std::string range = "starts must be from 1 to 18446744073709551615";
+    const std::string range = "starts must be positive integers of at most 1000000 digits";
     const std::string pad(10, ' ');  // room enough after a start for the quick path to take it
     const struct {
         std::string input, err;
@@ -172,7 +177,7 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
         {std::string(1000, 'x'), "line 1: '" + std::string(32, 'x') + "...': not an integer"},
         {"0 5", "line 1: '0 5': " + range},
         {"+07 -0012", "line 1: '7 -12': " + range},
-        {"5 18446744073709551616", "line 1: '5 18446744073709551616': " + range},
+        {"5 1" + std::string(1000000, '0'), "line 1: '5 1" + std::string(31, '0') + "...': " + range},
         {"+018446744073709551615 -1", "line 1: '18446744073709551615 -1': " + range},
         {"-2147483649 0", "line 1: '-2147483649 0': " + range},
         {"7", "line 1: '7': input ends inside a pair"},
@@ -192,11 +197,11 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
         {"1 1 : 5" + pad, "line 1: ':': not an integer"},
         {"1 1 5 12x" + pad, "line 1: '12x': not an integer"},
         // Tokens longer than the buffer that begin with one or two zeros.
-        {"0" + std::string(65535, '9') + " 1", "line 1: '0" + std::string(31, '9') + "... 1': " + range},
-        {"00" + std::string(65535, '9') + " 1", "line 1: '00" + std::string(30, '9') + "... 1': " + range},
+        {"-0" + std::string(65535, '9') + " 1", "line 1: '-0" + std::string(30, '9') + "... 1': " + range},
+        {"-00" + std::string(65535, '9') + " 1", "line 1: '-00" + std::string(29, '9') + "... 1': " + range},
         {full + full + "\n" + std::string(70000, 'y'),
          "line 32768: '" + std::string(32, 'y') + "...': not an integer"},
-        {full + "\n" + std::string(70000, '9') + "\n1", "line 16385: '" + std::string(32, '9') + "... 1': " + range},
+        {full + "\n-" + std::string(70000, '9') + "\n1", "line 16385: '-" + std::string(31, '9') + "... 1': " + range},
     };
     for (const auto &t : table) {
         outcome o = run(p.path, t.input);
@@ -205,12 +210,56 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
     }
 }
 
+// The longest start taken has a million digits, leading zeros not counted;
+// one digit more is refused, and the run goes on. A token of ten million
+// digits is refused too, without the memory to hold it.
+TEST_P(each_program, starts_of_a_million_digits)
+{
+    const program p = GetParam();
+    // 2^3321928 has 1,000,000 digits, and 2^3321927 is one step from it.
+    mpz_t n;
+    mpz_init(n);
+    mpz_ui_pow_ui(n, 2, 3321927);
+    std::string half(mpz_sizeinbase(n, 10) + 1, '\0');
+    mpz_get_str(&half[0], 10, n);
+    half.resize(half.find('\0'));
+    mpz_mul_2exp(n, n, 1);
+    std::string whole(mpz_sizeinbase(n, 10) + 1, '\0');
+    mpz_get_str(&whole[0], 10, n);
+    whole.resize(whole.find('\0'));
+    mpz_clear(n);
+    ASSERT_EQ(whole.size(), 1000000u);
+    const std::string line = whole + " needs 1 steps, " + half + " needs 0 steps, they meet at " + half + "\n";
+    outcome o = run(p.path, whole + " " + half + "\n" + std::string(50000, '0') + whole + " +" + half + "\n" + "1" +
+                                std::string(1000000, '0') + " 7\n7 23\n");
+    EXPECT_TRUE(o.out == line + line + L7_23) << o.out.size() << " bytes: " << o.out.substr(0, 100);
+    EXPECT_EQ(o.err, std::string(p.name) + ": line 3: '1" + std::string(31, '0') +
+                         "... 7': starts must be positive integers of at most 1000000 digits\n");
+    EXPECT_EQ(o.status, 1);
+
+    FILE *in = tmpfile(), *out = tmpfile(), *err = tmpfile();
+    const std::string digits(1 << 20, '7');
+    for (int i = 0; i < 10; i++)
+        fwrite(digits.data(), 1, digits.size(), in);
+    fputs(" 1\n7 23\n", in);
+    rewind(in);
+    long peak = 0;
+    EXPECT_EQ(status_of(spawn(p.path, fileno(in), fileno(out), fileno(err)), &peak), 1);
+    EXPECT_EQ(slurp(out), L7_23);
+    EXPECT_EQ(slurp(err), std::string(p.name) + ": line 1: '" + std::string(32, '7') +
+                              "... 1': starts must be positive integers of at most 1000000 digits\n");
+#ifndef __SANITIZE_ADDRESS__  // whose shadow memory outweighs the program's own
+    EXPECT_LT(peak, 20 * 1024) << "KiB at the most, for a token of 10 MiB";
+#endif
+    fclose(in);
+}
+
 // On one terminal, a diagnostic stands between the answers it came between.
 TEST_P(each_program, answers_and_diagnostics_keep_their_order)
 {
     const program p = GetParam();
     outcome o = run(p.path, "7 23 0 5 23 7 x", MERGED);
-    std::string d = std::string(p.name) + ": line 1: '0 5': starts must be from 1 to 18446744073709551615\n";
+    std::string d = std::string(p.name) + ": line 1: '0 5': starts must be positive integers of at most 1000000 digits\n";
     EXPECT_EQ(o.out, L7_23 + d + L23_7 + p.name + ": line 1: 'x': not an integer\n");
 }
 
@@ -419,7 +468,7 @@ TEST_P(each_program, numbers_split_across_reads)
 TEST_P(each_program, input_in_pieces)
 {
     const program p = GetParam();
-    const std::string name = p.name, range = "starts must be from 1 to 18446744073709551615";
+    const std::string name = p.name, range = "starts must be positive integers of at most 1000000 digits";
     const std::string ones = "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n";
     const struct {
         std::vector<std::string> pieces;

@@ -1,83 +1,65 @@
-// The query driver, run in this process with a stand-in for the walks: a
-// pair whose walk would pass 2^128 (too_high) gets no line; the pairs before
-// it are answered, it is named, and the run ends with status 1. (No start
-// below 2^64 gets there by the published records, so the programs cannot be
-// made to show it.)
-#include <cstdio>
+// The hand-over to GMP of a walk that would pass the ceiling of the 128-bit
+// walks. No start below 2^64 climbs past 2^128 (walk.h), so the programs are
+// built here a second time with the ceiling at 2^72 (CEILING_BITS), which
+// many trajectories of 64-bit starts pass: every pair whose walk meets the
+// ceiling goes on in GMP, and the answers must still be the reference's.
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "../common/meet.h"
+#include "reference.h"
+#include "run.h"
 
 namespace {
 
-std::string contents(FILE *f)
+// The highest value on the trajectory of n.
+ref_value peak_of(ref_value n)
 {
-    std::string s;
-    rewind(f);
-    for (int c; (c = getc(f)) != EOF;)
-        s += (char)c;
-    return s;
+    ref_value top = n;
+    while (n != 1) {
+        n = next_value(n);
+        top = n > top ? n : top;
+    }
+    return top;
 }
 
-// Runs the driver on input, walking every pair to {1, 2, 3} except that the
-// pair whose first start is fail sets too_high. Returns stdout and stderr,
-// and the exit status in *status.
-std::pair<std::string, std::string> drive(const std::string &input, uint64_t fail, int *status)
+TEST(driver, walks_past_the_ceiling_go_on_in_gmp)
 {
-    FILE *in = tmpfile(), *out = tmpfile(), *err = tmpfile();
-    fputs(input.c_str(), in);
-    fflush(in);
-    rewind(in);
-    int keep[3] = {dup(0), dup(1), dup(2)};
-    dup2(fileno(in), 0);
-    dup2(fileno(out), 1);
-    dup2(fileno(err), 2);
-    begin("test");
-    for (int n; (n = next_batch()) > 0; report_batch(n)) {
-        for (int i = 0; i < n; i++) {
-            qm[i] = {1, 2, 3};
-            too_high = qa[i] == fail;
-            if (too_high) {
-                n = refuse(i);
-                break;
-            }
-        }
+    const ref_value ceiling = (ref_value)1 << 72;
+    std::mt19937_64 rng(31);
+    std::vector<std::pair<uint64_t, uint64_t>> ps = {
+        {1980976057694848447u, 1}, {1, 1980976057694848447u}, {1980976057694848447u, 27},
+        {18446744073709551615u, 1980976057694848447u}, {1980976057694848447u, 1980976057694848447u}};
+    for (int i = 0; i < 400; i++) {
+        uint64_t x = rng(), y = i % 3 ? rng() : rng() % 1000000 + 1;
+        ps.emplace_back(x | 1, y | 1);  // odd starts climb sooner
     }
-    *status = finish();
-    for (int fd = 0; fd < 3; fd++) {
-        dup2(keep[fd], fd);
-        close(keep[fd]);
+    std::string in, want;
+    int past = 0;
+    for (auto [x, y] : ps) {
+        in += std::to_string(x) + " " + std::to_string(y) + "\n";
+        want += reference(x, y);
+        past += peak_of(x) >= ceiling || peak_of(y) >= ceiling;
     }
-    std::pair<std::string, std::string> got{contents(out), contents(err)};
-    fclose(in);
-    fclose(out);
-    fclose(err);
-    return got;
-}
-
-TEST(driver, pair_past_128_bits_ends_the_run)
-{
-    const std::string line = " needs 1 steps, 8 needs 2 steps, they meet at 3\n";
-    const std::string refused = "test: '18446744073709551615 8': a value on the way would pass 2^128: no answer\n";
-    const struct {
-        std::string input, out, err;
-    } table[] = {
-        // In a batch with the pairs around it.
-        {"7 8\n6 8\n18446744073709551615 8\n5 8\n4 8\n", "7" + line + "6" + line, refused},
-        // Alone, after a rejected pair, through next_pair: nothing after it
-        // is read.
-        {"7 8\n0 5\n18446744073709551615 8\n5 8\n", "7" + line,
-         "test: line 2: '0 5': starts must be from 1 to 18446744073709551615\n" + refused},
-    };
-    for (const auto &t : table) {
-        SCOPED_TRACE(t.input);
-        int status = 0;
-        auto [out, err] = drive(t.input, 18446744073709551615u, &status);
-        EXPECT_EQ(out, t.out);
-        EXPECT_EQ(err, t.err);
-        EXPECT_EQ(status, 1);
+    // Enough pairs reach the ceiling, in batches with pairs that do not.
+    ASSERT_GE(past, 100);
+    ASSERT_LE(past, (int)ps.size() - 50);
+    // And a pair of starts past 2^64, whose walk from below 2^64 climbs past
+    // the ceiling again.
+    const std::string big_start = "396140812571321687967719751681";
+    in += big_start + " 1980976057694848447\n";
+    want += big_reference(big_start, "1980976057694848447");
+    for (const char *p : {TABMEET_LOW_CEILING, MARKMEET_LOW_CEILING}) {
+        SCOPED_TRACE(p);
+        outcome o = run(p, in);
+        EXPECT_TRUE(o.out == want) << "the first difference at byte "
+                                   << std::mismatch(o.out.begin(), o.out.end(), want.begin(), want.end()).first -
+                                          o.out.begin();
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.status, 0);
     }
 }
 

@@ -219,6 +219,163 @@ TEST(programs, every_way_in_gives_the_same_answers)
     }
 }
 
+// Starts of any size, as decimal text.
+using text_pairs = std::vector<std::pair<std::string, std::string>>;
+
+std::string text_input(const text_pairs &ps)
+{
+    std::string s;
+    for (const auto &[x, y] : ps)
+        s += x + " " + y + "\n";
+    return s;
+}
+
+std::string text_expected(const text_pairs &ps)
+{
+    std::string s;
+    for (const auto &[x, y] : ps)
+        s += big_reference(x, y);
+    return s;
+}
+
+// A random start of exactly bits bits.
+std::string random_start(gmp_randstate_t r, unsigned long bits)
+{
+    big n;
+    mpz_urandomb(n.z, r, bits - 1);
+    mpz_setbit(n.z, bits - 1);
+    return n.text();
+}
+
+std::string power(unsigned long base, unsigned long k, long add)
+{
+    big n;
+    mpz_ui_pow_ui(n.z, base, k);
+    if (add < 0)
+        mpz_sub_ui(n.z, n.z, (unsigned long)-add);
+    else
+        mpz_add_ui(n.z, n.z, (unsigned long)add);
+    return n.text();
+}
+
+// Pairs that meet above 2^128: X = 2^128 + 6j is 4 (mod 6), so (X - 1) / 3
+// is odd and comes to X in one step; a start a few steps back from 2X (the
+// predecessors of u are 2u, and (u - 1) / 3 when u is 4 (mod 6)) comes to X
+// by 2X.
+text_pairs meeting_above_128_bits(int count)
+{
+    text_pairs ps;
+    for (int j = 0; j < count; j++) {
+        big x, u, t;
+        mpz_ui_pow_ui(x.z, 2, 128);
+        mpz_add_ui(x.z, x.z, 6ul * (unsigned long)j);
+        mpz_mul_2exp(u.z, x.z, 1);
+        for (int back = 0; back < 8 + j % 5; back++) {
+            if (mpz_fdiv_ui(u.z, 6) == 4 && back % 3 != 2) {
+                mpz_sub_ui(u.z, u.z, 1);
+                mpz_divexact_ui(u.z, u.z, 3);
+            } else {
+                mpz_mul_2exp(u.z, u.z, 1);
+            }
+        }
+        mpz_sub_ui(t.z, x.z, 1);
+        mpz_divexact_ui(t.z, t.z, 3);
+        if (j % 2)
+            ps.emplace_back(t.text(), u.text());
+        else
+            ps.emplace_back(u.text(), t.text());
+    }
+    return ps;
+}
+
+// Starts past 2^64: random ones of 65 to 4,096 bits against each other,
+// against small starts and against 64-bit ones; 2^k - 1, 2^k, 2^k + 1 and
+// 3^k around the widths and beyond; pairs that meet above 2^128; all in one
+// input with pairs of every width between them, so that the batches of
+// small pairs are cut by the big ones.
+TEST(programs, agree_with_the_reference_past_64_bits)
+{
+    gmp_randstate_t r;
+    gmp_randinit_mt(r);
+    gmp_randseed_ui(r, 19);
+    std::vector<std::string> bigs;
+    for (int i = 0; i < 30; i++)
+        bigs.push_back(random_start(r, 65 + gmp_urandomm_ui(r, 4096 - 65 + 1)));
+    std::vector<std::string> edges;
+    for (unsigned long k : {63, 64, 65, 127, 128, 129, 200, 1000})
+        for (std::string e : {power(2, k, -1), power(2, k, 0), power(2, k, 1), power(3, k, 0)})
+            edges.push_back(e);
+    const std::string small[] = {"1", "2", "7", "27", "1000000", "2147483647", "18446744073709551615",
+                                 "1980976057694848447"};
+    text_pairs ps, above = meeting_above_128_bits(12);
+    for (const auto &[x, y] : above) {
+        std::string line = big_reference(x, y), m = line.substr(line.rfind(' ') + 1);
+        m.pop_back();
+        ASSERT_GE(m.size(), 39u) << "meets below 2^128: " << line;
+    }
+    pairs mixed = draw(20, 200, 1, WIDEST), narrow = draw(21, 200, 1, 1000000);
+    for (size_t i = 0; i < bigs.size(); i++) {
+        ps.emplace_back(bigs[i], bigs[(i + 1) % bigs.size()]);
+        ps.emplace_back(bigs[i], small[i % 8]);
+        ps.emplace_back(small[(i + 3) % 8], bigs[i]);
+        ps.emplace_back(bigs[i], std::to_string(mixed[i].first));
+        ps.emplace_back(std::to_string(narrow[i].first), std::to_string(narrow[i].second));
+        ps.emplace_back(std::to_string(mixed[i].first), std::to_string(mixed[i].second));
+    }
+    for (size_t i = 0; i < edges.size(); i++) {
+        ps.emplace_back(edges[i], edges[(i + 1) % edges.size()]);
+        ps.emplace_back(edges[i], small[i % 8]);
+        ps.emplace_back(edges[i], edges[i]);
+    }
+    ps.insert(ps.end(), above.begin(), above.end());
+    ps.emplace_back(bigs[0], bigs[0]);
+    ps.emplace_back(power(2, 300, 0), power(2, 290, 0));  // one on the other's trajectory
+    std::string in = text_input(ps) + "0 0\n", want = text_expected(ps);
+    for (const char *p : {TABMEET, MARKMEET}) {
+        SCOPED_TRACE(p);
+        outcome o = run(p, in);
+        expect_lines(o.out, want);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, "");
+    }
+    // Dressed with signs and leading zeros, and cut by reads.
+    text_pairs some(ps.begin(), ps.begin() + 40);
+    std::string dressed, plain = text_input(some) + "0 0\n";
+    for (const auto &[x, y] : some)
+        dressed += "+" + x + "\t000" + y + "\r\n";
+    want = text_expected(some);
+    for (const char *p : {TABMEET, MARKMEET}) {
+        SCOPED_TRACE(p);
+        expect_lines(run(p, dressed).out, want);
+        expect_lines(run_in_pieces(p, plain, 97), want);
+    }
+    gmp_randclear(r);
+}
+
+// One pair of starts of 10,000 digits.
+TEST(programs, agree_with_the_reference_on_ten_thousand_digits)
+{
+    gmp_randstate_t r;
+    gmp_randinit_mt(r);
+    gmp_randseed_ui(r, 23);
+    big lo, x, y;
+    mpz_ui_pow_ui(lo.z, 10, 9999);
+    mpz_urandomm(x.z, r, lo.z);  // below 10^9999, then 10^9999 added: 10,000 digits
+    mpz_urandomm(y.z, r, lo.z);
+    mpz_add(x.z, x.z, lo.z);
+    mpz_add(y.z, y.z, lo.z);
+    text_pairs ps = {{x.text(), y.text()}};
+    ASSERT_EQ(ps[0].first.size(), 10000u);
+    std::string want = text_expected(ps);
+    for (const char *p : {TABMEET, MARKMEET}) {
+        SCOPED_TRACE(p);
+        outcome o = run(p, text_input(ps));
+        EXPECT_TRUE(o.out == want) << o.out.substr(0, 200);
+        EXPECT_EQ(o.status, 0);
+    }
+    gmp_randclear(r);
+}
+
 TEST(tabmeet, agrees_with_the_reference_on_many_pairs)
 {
     pairs ps = draw(3, 100000, 1, 1000000), wide = draw(4, 30000, 1, MAX), widest = draw(9, 20000, 1, WIDEST);

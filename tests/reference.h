@@ -1,14 +1,19 @@
-// An independent answer for a pair of starts, for the tests to check the
-// programs against: every value of A's trajectory goes into a map with its
-// index, then B's trajectory is walked until it hits one. Values are held in
-// 128 bits; a step that would pass 2^128 throws.
+// An independent answer for a pair of starts of any size, for the tests to
+// check the programs against, by single steps of the map and nothing else.
+// Below 2^128 the steps are taken in 128 bits and A's trajectory goes into a
+// map with its indexes, then B's is walked until it hits one. Where a value
+// would pass 2^128, or a start is past 2^64 - 1, the steps are taken in GMP:
+// each start is walked to 1 for its distance, the further one goes ahead by
+// the difference, and then both step together until they agree.
 #ifndef REFERENCE_H
 #define REFERENCE_H
 
+#include <gmp.h>
+
 #include <cstdint>
-#include <unordered_map>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
 typedef unsigned __int128 ref_value;
 
@@ -21,12 +26,16 @@ inline std::string decimal_text(ref_value n)
     return s;
 }
 
+struct ref_overflow : std::overflow_error {
+    ref_overflow() : std::overflow_error("past 2^128") {}
+};
+
 inline ref_value next_value(ref_value n)
 {
     if (n % 2 == 0)
         return n / 2;
     if (n > (~(ref_value)0 - 1) / 3)
-        throw std::overflow_error("past 2^128 from " + decimal_text(n));
+        throw ref_overflow();
     return 3 * n + 1;
 }
 
@@ -34,21 +43,89 @@ struct ref_hash {
     size_t operator()(ref_value n) const { return std::hash<uint64_t>()((uint64_t)n ^ (uint64_t)(n >> 64)); }
 };
 
+// A number of any size, for as long as the test needs it.
+struct big {
+    mpz_t z;
+    big() { mpz_init(z); }
+    explicit big(const std::string &decimal) { mpz_init_set_str(z, decimal.c_str(), 10); }
+    big(const big &o) { mpz_init_set(z, o.z); }
+    big &operator=(const big &o)
+    {
+        mpz_set(z, o.z);
+        return *this;
+    }
+    ~big() { mpz_clear(z); }
+    std::string text() const
+    {
+        std::string s(mpz_sizeinbase(z, 10) + 2, '\0');
+        mpz_get_str(&s[0], 10, z);
+        s.resize(s.find('\0'));
+        return s;
+    }
+};
+
+inline void ref_step(mpz_t n)
+{
+    if (mpz_even_p(n)) {
+        mpz_tdiv_q_2exp(n, n, 1);
+    } else {
+        mpz_mul_ui(n, n, 3);
+        mpz_add_ui(n, n, 1);
+    }
+}
+
+inline uint64_t ref_distance(const mpz_t start)
+{
+    big n;
+    mpz_set(n.z, start);
+    uint64_t d = 0;
+    for (; mpz_cmp_ui(n.z, 1) != 0; d++)
+        ref_step(n.z);
+    return d;
+}
+
+inline std::string ref_line(const std::string &A, uint64_t sa, const std::string &B, uint64_t sb,
+                           const std::string &m)
+{
+    return A + " needs " + std::to_string(sa) + " steps, " + B + " needs " + std::to_string(sb) +
+           " steps, they meet at " + m + "\n";
+}
+
+// The line for starts A and B, given as plain decimal (no sign, no leading
+// zero).
+inline std::string big_reference(const std::string &A, const std::string &B)
+{
+    big x(A), y(B);
+    uint64_t da = ref_distance(x.z), db = ref_distance(y.z), sa = 0, sb = 0;
+    for (; da - sa > db - sb; sa++)
+        ref_step(x.z);
+    for (; db - sb > da - sa; sb++)
+        ref_step(y.z);
+    for (; mpz_cmp(x.z, y.z) != 0; sa++, sb++) {
+        ref_step(x.z);
+        ref_step(y.z);
+    }
+    return ref_line(A, sa, B, sb, x.text());
+}
+
 inline std::string reference(uint64_t A, uint64_t B)
 {
-    std::unordered_map<ref_value, int, ref_hash> index;
-    ref_value n = A;
-    for (int i = 0;; i++) {
-        index[n] = i;
-        if (n == 1)
-            break;
-        n = next_value(n);
+    try {
+        std::unordered_map<ref_value, int, ref_hash> index;
+        ref_value n = A;
+        for (int i = 0;; i++) {
+            index[n] = i;
+            if (n == 1)
+                break;
+            n = next_value(n);
+        }
+        int j = 0;
+        for (n = B; index.find(n) == index.end(); j++)
+            n = next_value(n);
+        return ref_line(decimal_text(A), (uint64_t)index[n], decimal_text(B), (uint64_t)j, decimal_text(n));
+    } catch (const ref_overflow &) {
+        return big_reference(decimal_text(A), decimal_text(B));
     }
-    int j = 0;
-    for (n = B; index.find(n) == index.end(); j++)
-        n = next_value(n);
-    return decimal_text(A) + " needs " + std::to_string(index[n]) + " steps, " + decimal_text(B) + " needs " +
-           std::to_string(j) + " steps, they meet at " + decimal_text(n) + "\n";
 }
 
 #endif

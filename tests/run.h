@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,10 +58,14 @@ inline pid_t spawn(const std::string &prog, int in, int out, int err,
 }
 
 // Waits for pid; returns its exit status, or 128 + the signal that ended it.
-inline int status_of(pid_t pid)
+// Where peak is given, it gets the most memory the process held (KiB).
+inline int status_of(pid_t pid, long *peak = nullptr)
 {
     int ws = 0;
-    waitpid(pid, &ws, 0);
+    rusage use{};
+    wait4(pid, &ws, 0, &use);
+    if (peak)
+        *peak = use.ru_maxrss;
     return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
 }
 
