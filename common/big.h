@@ -1,0 +1,434 @@
+// Walks of starts of any size, held in GMP integers: a start of a million
+// decimal digits goes down to 1 in seconds, where one step at a time would
+// take hours.
+//
+// The contract, for every n >= 1 (mpz_t values, never negative):
+//  - big_descend(n), n >= 2^64: n becomes the first value of its trajectory
+//    below 2^64 (so one in [2^63, 2^64)), and the steps to it are returned.
+//    Every value passed over on the way is 2^64 or more: none of the values
+//    that markmeet marks is skipped.
+//  - big_steps(n, k): n becomes the value k steps on. Past 1 the map goes on
+//    round 1 -> 4 -> 2 -> 1.
+//  - big_distance(n): the steps from n to its first 1.
+//  - big_meet(A, B, d, out), with d = big_distance(A) - big_distance(B): the
+//    first value M of B's trajectory that lies on A's, and its step indexes
+//    SA and SB on the two trajectories.
+//  - big_meet_pair(A, B, out): the same for any pair, d worked out.
+// No value on the way is ever cut short: walks that climb past 2^128 from
+// below go on in GMP.
+//
+// How: the parities of the next steps of n depend on its low bits alone.
+// While fewer halvings have happened than there are known low bits, a run
+// of steps is one affine map, n -> (3^a n + c) / 2^b, read off those bits:
+//  - a word block: the steps that one word decides (b < 64, 3^a below 2^64),
+//    applied with one shift, one multiply by a word and a 128-bit add;
+//  - a block of L bits, by divide and conquer: the map of the low L/2 bits,
+//    then the map of the L - b1 bits the first leaves known, composed by
+//    three multiplies. Leaves of BIG_LEAF_BITS are word blocks.
+// A value of N > BIG_DC_BITS bits takes the map of its low N - 64 bits at
+// once: halving N - 65 times at most, no value inside falls below 2^64, and
+// one multiply of N bits does the work of thousands of word blocks (GMP's
+// fast multiplication is where the time goes). From BIG_DC_BITS down to 129
+// bits, word blocks; at 128 bits and below, single steps in 128 bits,
+// checked, handing back to GMP where a value would pass 2^128.
+#ifndef BIG_H
+#define BIG_H
+
+#include <cstdint>
+#include <gmp.h>
+
+#include "output.h"
+
+// A test build sets these small so that every level of the divide and
+// conquer runs on numbers of a few hundred bits. 2048 and 16384 measured
+// best on random starts of 100,000 digits.
+#ifndef BIG_LEAF_BITS
+#define BIG_LEAF_BITS 2048
+#endif
+#ifndef BIG_DC_BITS
+#define BIG_DC_BITS 16384
+#endif
+static_assert(BIG_LEAF_BITS >= 2, "a leaf must decide at least one step");
+static_assert(GMP_NUMB_BITS == 64 && sizeof(mp_limb_t) == 8, "word blocks read 64-bit limbs");
+
+// A word block: n -> (mul * n + c) / 2^b, mul = 3^a, in `steps` steps.
+// a <= 40 keeps mul below 2^64, and b <= 63 keeps c below 3^a 2^b < 2^127.
+struct big_block {
+    uint64_t mul, steps;
+    u128 c;
+    unsigned a, b;
+};
+
+// The block that the low bits of w decide: at most `most` halvings (most
+// <= 63, and below the number of bits of w that are those of the value) and
+// at most `limit` steps.
+static inline big_block big_read_block(uint64_t w, uint64_t limit, unsigned most)
+{
+    big_block k = {1, 0, 0, 0, 0};
+    while (k.steps < limit) {
+        if (w & 1) {
+            if (k.a == 40)
+                break;
+            w = 3 * w + 1;  // wraps: only the low bits matter
+            k.c = 3 * k.c + ((u128)1 << k.b);
+            k.mul *= 3;
+            k.a++;
+            k.steps++;
+        } else {
+            if (k.b == most)
+                break;
+            unsigned z = w ? (unsigned)__builtin_ctzll(w) : 64;
+            z = z < most - k.b ? z : most - k.b;
+            z = (uint64_t)z < limit - k.steps ? z : (unsigned)(limit - k.steps);
+            w >>= z;
+            k.b += z;
+            k.steps += z;
+        }
+    }
+    return k;
+}
+
+// n = (mul * n + c) / 2^b in place, as mul * (n >> b) plus the low part
+// (mul * (n mod 2^b) + c) / 2^b, which is exact and below 2^128.
+static inline void big_apply(mpz_t n, const big_block &k)
+{
+    mp_size_t size = (mp_size_t)mpz_size(n);
+    mp_limb_t *d = mpz_limbs_modify(n, size + 2);
+    uint64_t low_bits = k.b ? d[0] & (~(uint64_t)0 >> (64 - k.b)) : 0;
+    u128 low = ((u128)k.mul * low_bits + k.c) >> k.b;
+    if (k.b)
+        mpn_rshift(d, d, size, k.b);
+    d[size] = mpn_mul_1(d, d, size, k.mul);
+    d[size + 1] = 0;
+    mp_limb_t add[2] = {(mp_limb_t)low, (mp_limb_t)(low >> 64)};
+    mpn_add(d, d, size + 2, add, 2);  // no carry out: the result fits
+    size += 2;
+    while (size > 0 && d[size - 1] == 0)
+        size--;
+    mpz_limbs_finish(n, size);
+}
+
+// The affine map of a block of many steps: n -> (p * n + c) / 2^b, p = 3^a.
+struct big_map {
+    mpz_t p, c;
+    uint64_t b, steps;
+};
+
+static inline void big_map_init(big_map *r)
+{
+    mpz_init_set_ui(r->p, 1);
+    mpz_init(r->c);
+    r->b = r->steps = 0;
+}
+
+static inline void big_map_clear(big_map *r)
+{
+    mpz_clear(r->p);
+    mpz_clear(r->c);
+}
+
+// r (the identity on entry) becomes the map of the steps that the L low
+// bits w (w < 2^L) decide, L >= 1: at most L - 1 halvings, so that the
+// parity of every step is known, and at most `limit` steps.
+static void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t limit)
+{
+    mpz_t t, v;
+    mpz_init(t);
+    mpz_init(v);
+    if (L <= BIG_LEAF_BITS) {
+        // t: the known low bits of the value after the blocks so far.
+        mpz_set(t, w);
+        for (uint64_t known = L; known > 1 && r->steps < limit;) {
+            unsigned most = known - 1 < 63 ? (unsigned)known - 1 : 63;
+            big_block k = big_read_block(mpz_getlimbn(t, 0), limit - r->steps, most);
+            mp_limb_t add[2] = {(mp_limb_t)k.c, (mp_limb_t)(k.c >> 64)};
+            mpz_t cz;
+            mpz_roinit_n(cz, add, add[1] ? 2 : add[0] ? 1 : 0);
+            mpz_mul_ui(t, t, k.mul);
+            mpz_add(t, t, cz);
+            mpz_tdiv_q_2exp(t, t, k.b);
+            known -= k.b;
+            mpz_tdiv_r_2exp(t, t, known);
+            // (mul (p n + c) / 2^b + ck) / 2^bk = (mul p n + mul c + ck 2^b) / 2^(b + bk)
+            mpz_mul_ui(r->c, r->c, k.mul);
+            mpz_mul_2exp(v, cz, r->b);
+            mpz_add(r->c, r->c, v);
+            mpz_mul_ui(r->p, r->p, k.mul);
+            r->b += k.b;
+            r->steps += k.steps;
+        }
+    } else {
+        mpz_tdiv_r_2exp(t, w, L / 2);
+        big_dc_block(r, t, L / 2, limit);
+        if (r->steps < limit) {
+            // The L - b1 low bits of the value after the first half.
+            mpz_mul(v, r->p, w);
+            mpz_add(v, v, r->c);
+            mpz_tdiv_r_2exp(v, v, L);
+            mpz_tdiv_q_2exp(v, v, r->b);
+            big_map r2;
+            big_map_init(&r2);
+            big_dc_block(&r2, v, L - r->b, limit - r->steps);
+            // (p2 (p1 n + c1) / 2^b1 + c2) / 2^b2 = (p2 p1 n + p2 c1 + c2 2^b1) / 2^(b1 + b2)
+            mpz_mul(r->c, r->c, r2.p);
+            mpz_mul_2exp(v, r2.c, r->b);
+            mpz_add(r->c, r->c, v);
+            mpz_mul(r->p, r->p, r2.p);
+            r->b += r2.b;
+            r->steps += r2.steps;
+            big_map_clear(&r2);
+        }
+    }
+    mpz_clear(t);
+    mpz_clear(v);
+}
+
+// Where a walk stops before its step limit.
+enum big_until {
+    BIG_ON,          // nowhere: exactly `limit` steps
+    BIG_BELOW_WORD,  // at the first value below 2^64
+    BIG_AT_ONE,      // at the first 1
+};
+
+static inline u128 big_get128(const mpz_t n)
+{
+    return (u128)mpz_getlimbn(n, 1) << 64 | mpz_getlimbn(n, 0);
+}
+
+static inline void big_set128(mpz_t n, u128 v)
+{
+    mp_limb_t *d = mpz_limbs_write(n, 2);
+    d[0] = (mp_limb_t)v;
+    d[1] = (mp_limb_t)(v >> 64);
+    mpz_limbs_finish(n, d[1] ? 2 : d[0] ? 1 : 0);
+}
+
+static inline unsigned big_ctz128(u128 v)  // v > 0
+{
+    uint64_t lo = (uint64_t)v;
+    return lo ? (unsigned)__builtin_ctzll(lo) : 64 + (unsigned)__builtin_ctzll((uint64_t)(v >> 64));
+}
+
+// The walk of n below 2^128, in 128 bits, adding its steps to *s. False
+// where the next step, 3n + 1 from the n left, would pass 2^128: the caller
+// takes that step in GMP.
+static inline bool big_walk128(mpz_t n, uint64_t limit, big_until until, uint64_t *s)
+{
+    u128 v = big_get128(n);
+    bool fits = true;
+    while (*s < limit) {
+        uint64_t high = (uint64_t)(v >> 64);
+        if (until == BIG_BELOW_WORD && high == 0)
+            break;
+        if (v == 1) {
+            if (until == BIG_AT_ONE)
+                break;
+            // Round the cycle 1 -> 4 -> 2 -> 1 without walking it.
+            unsigned r = (unsigned)((limit - *s) % 3);
+            v = r == 0 ? 1 : r == 1 ? 4 : 2;
+            *s = limit;
+            break;
+        }
+        if (v & 1) {
+            if (v > (~(u128)0 - 1) / 3) {
+                fits = false;
+                break;
+            }
+            v = 3 * v + 1;
+            ++*s;
+        } else {
+            uint64_t z = big_ctz128(v);
+            z = z < limit - *s ? z : limit - *s;
+            // Halvings from 2^64 and above stop at the first value below.
+            if (until == BIG_BELOW_WORD) {
+                uint64_t over = 64 - (uint64_t)__builtin_clzll(high);
+                z = z < over ? z : over;
+            }
+            v >>= z;
+            *s += z;
+        }
+    }
+    big_set128(n, v);
+    return fits;
+}
+
+// The walk of n, up to `limit` steps or until `until`; returns its steps.
+// Above 128 bits every value stays at 2^64 or more (halvings are held to the
+// bits above 2^64), so no stop is passed over there.
+static uint64_t big_walk(mpz_t n, uint64_t limit, big_until until)
+{
+    uint64_t s = 0;
+    big_map r;
+    big_map_init(&r);
+    mpz_t low;
+    mpz_init(low);
+    while (s < limit) {
+        size_t bits = mpz_sizeinbase(n, 2);
+        if (bits <= 128) {
+            if (big_walk128(n, limit, until, &s))
+                break;
+            mpz_mul_ui(n, n, 3);
+            mpz_add_ui(n, n, 1);
+            s++;
+        } else if (bits > BIG_DC_BITS) {
+            // The low bits - 64 bits decide up to bits - 65 halvings: every
+            // value inside stays at 2^64 or more.
+            mpz_set_ui(r.p, 1);
+            mpz_set_ui(r.c, 0);
+            r.b = r.steps = 0;
+            mpz_tdiv_r_2exp(low, n, bits - 64);
+            big_dc_block(&r, low, bits - 64, limit - s);
+            mpz_mul(n, n, r.p);
+            mpz_add(n, n, r.c);
+            mpz_tdiv_q_2exp(n, n, r.b);
+            s += r.steps;
+        } else if (mpz_getlimbn(n, 0) == 0) {
+            // A long run of zeros, at once (powers of two and their kin).
+            uint64_t z = mpz_scan1(n, 0);
+            z = z < bits - 65 ? z : bits - 65;
+            z = z < limit - s ? z : limit - s;
+            mpz_tdiv_q_2exp(n, n, z);
+            s += z;
+        } else {
+            // 63 halvings from 129 bits or more leave 2^65 or more.
+            big_block k = big_read_block(mpz_getlimbn(n, 0), limit - s, 63);
+            big_apply(n, k);
+            s += k.steps;
+        }
+    }
+    mpz_clear(low);
+    big_map_clear(&r);
+    return s;
+}
+
+// n >= 2^64 becomes the first value below 2^64 on its trajectory; returns
+// the steps to it. Every value passed over is 2^64 or more.
+static uint64_t big_descend(mpz_t n)
+{
+    return big_walk(n, ~(uint64_t)0, BIG_BELOW_WORD);
+}
+
+// n >= 1 becomes the value k steps on.
+static void big_steps(mpz_t n, uint64_t k)
+{
+    big_walk(n, k, BIG_ON);
+}
+
+// The steps from n >= 1 to 1.
+static uint64_t big_distance(const mpz_t n)
+{
+    mpz_t v;
+    mpz_init_set(v, n);
+    uint64_t s = big_walk(v, ~(uint64_t)0, BIG_AT_ONE);
+    mpz_clear(v);
+    return s;
+}
+
+// Where two trajectories meet: the meeting value m (mpz_init'ed and cleared
+// by the caller), and the steps from each start to it.
+struct big_meeting {
+    uint64_t sa, sb;
+    mpz_t m;
+};
+
+// Both walkers below 2^128 step together, one step at a time, until they
+// agree (true: x is the meeting value) or a step would pass 2^128 (false:
+// x and y hold the values before it). Adds the steps to *k. Near 1 a block
+// of GMP calls costs more than the hundreds of steps left.
+static inline bool big_together128(mpz_t x, mpz_t y, uint64_t *k)
+{
+    const u128 top = (~(u128)0 - 1) / 3;
+    u128 a = big_get128(x), b = big_get128(y);
+    bool met = true;
+    while (a != b) {
+        if (((a & 1) && a > top) || ((b & 1) && b > top)) {
+            met = false;
+            break;
+        }
+        a = (a & 1) ? 3 * a + 1 : a >> 1;
+        b = (b & 1) ? 3 * b + 1 : b >> 1;
+        ++*k;
+    }
+    big_set128(x, a);
+    big_set128(y, b);
+    return met;
+}
+
+// The meeting of the trajectories of A and B, given that A stands d steps
+// further from it than B (d < 0: B stands further). The further walker goes
+// ahead by |d|; then both go together a block of steps at a time. Walkers at
+// equal distance from the meeting value hold the same value only from there
+// on, so the first block after which they agree holds the meeting: the
+// walkers back up to its start and halve it until one step is left.
+static void big_meet(const mpz_t A, const mpz_t B, int64_t d, big_meeting *out)
+{
+    uint64_t ahead = d > 0 ? (uint64_t)d : 0, behind = d < 0 ? 0 - (uint64_t)d : 0;
+    mpz_t x, y, nx, ny, tx, ty;
+    mpz_init_set(x, A);
+    mpz_init_set(y, B);
+    mpz_inits(nx, ny, tx, ty, nullptr);
+    big_steps(x, ahead);
+    big_steps(y, behind);
+    uint64_t k = 0;
+    bool small_failed = false;  // the last walk below 2^128 would have passed it
+    while (mpz_cmp(x, y) != 0) {
+        size_t bits = mpz_sizeinbase(x, 2), ybits = mpz_sizeinbase(y, 2);
+        bits = bits > ybits ? bits : ybits;
+        if (bits <= 128 && !small_failed) {
+            if (big_together128(x, y, &k))
+                break;
+            small_failed = true;
+            continue;
+        }
+        small_failed = false;
+        // A block of about as many steps as the larger walker has bits: a
+        // few multiplies of its size each, and past the 128-bit overflow
+        // that stopped the walk above.
+        uint64_t s = bits;
+        mpz_set(nx, x);
+        mpz_set(ny, y);
+        big_steps(nx, s);
+        big_steps(ny, s);
+        if (mpz_cmp(nx, ny) != 0) {
+            mpz_swap(x, nx);
+            mpz_swap(y, ny);
+            k += s;
+            continue;
+        }
+        // Apart after lo steps of the block (x, y), together after hi (nx).
+        uint64_t lo = 0, hi = s;
+        while (hi - lo > 1) {
+            uint64_t mid = lo + (hi - lo) / 2;
+            mpz_set(tx, x);
+            mpz_set(ty, y);
+            big_steps(tx, mid - lo);
+            big_steps(ty, mid - lo);
+            if (mpz_cmp(tx, ty) == 0) {
+                hi = mid;
+                mpz_swap(nx, tx);
+            } else {
+                lo = mid;
+                mpz_swap(x, tx);
+                mpz_swap(y, ty);
+            }
+        }
+        k += hi;
+        mpz_swap(x, nx);
+        break;
+    }
+    out->sa = ahead + k;
+    out->sb = behind + k;
+    mpz_set(out->m, x);
+    mpz_clears(x, y, nx, ny, tx, ty, nullptr);
+}
+
+// The meeting of the trajectories of any A, B >= 1; returns the meeting
+// value's own distance to 1.
+static uint64_t big_meet_pair(const mpz_t A, const mpz_t B, big_meeting *out)
+{
+    uint64_t da = big_distance(A), db = big_distance(B);
+    big_meet(A, B, da >= db ? (int64_t)(da - db) : -(int64_t)(db - da), out);
+    return da - out->sa;
+}
+
+#endif
