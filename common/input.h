@@ -51,6 +51,9 @@ static size_t counted;
 static size_t held = SIZE_MAX;
 static long long held_line;
 
+// The value of the last start read that is above 2^64 - 1 (next_token).
+static mpz_t token_big;
+
 static void input_begin(void)
 {
     static bool once;
@@ -180,8 +183,6 @@ enum { END, INT, WIDE, BIG, HUGE, OUT, BAD };
 // counts them all, leading zeros not counted.
 static char bigdigits[BIG_DIGITS + 2];
 static size_t nbig;
-// The value of the last BIG token.
-static mpz_t token_big;
 
 static void keep_digits(const char *p, size_t n)
 {

@@ -211,7 +211,7 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
 }
 
 // The longest start taken has a million digits, leading zeros not counted;
-// one digit more is refused, and the run goes on. A token of ten million
+// one digit more is refused, and the run goes on. A token of twenty million
 // digits is refused too, without the memory to hold it.
 TEST_P(each_program, starts_of_a_million_digits)
 {
@@ -239,18 +239,21 @@ TEST_P(each_program, starts_of_a_million_digits)
 
     FILE *in = tmpfile(), *out = tmpfile(), *err = tmpfile();
     const std::string digits(1 << 20, '7');
-    for (int i = 0; i < 10; i++)
+    for (int i = 0; i < 20; i++)
         fwrite(digits.data(), 1, digits.size(), in);
     fputs(" 1\n7 23\n", in);
     rewind(in);
-    long peak = 0;
-    EXPECT_EQ(status_of(spawn(p.path, fileno(in), fileno(out), fileno(err)), &peak), 1);
+    // Far less data memory than the token: a program that kept it all
+    // would fail. (Not under AddressSanitizer, whose own memory is more.)
+#ifdef __SANITIZE_ADDRESS__
+    const rlim_t data = RLIM_INFINITY;
+#else
+    const rlim_t data = 14 << 20;
+#endif
+    EXPECT_EQ(status_of(spawn(p.path, fileno(in), fileno(out), fileno(err), {}, true, data)), 1);
     EXPECT_EQ(slurp(out), L7_23);
     EXPECT_EQ(slurp(err), std::string(p.name) + ": line 1: '" + std::string(32, '7') +
                               "... 1': starts must be positive integers of at most 1000000 digits\n");
-#ifndef __SANITIZE_ADDRESS__  // whose shadow memory outweighs the program's own
-    EXPECT_LT(peak, 20 * 1024) << "KiB at the most, for a token of 10 MiB";
-#endif
     fclose(in);
 }
 

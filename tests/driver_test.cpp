@@ -1,7 +1,7 @@
 // The hand-over to GMP of a walk that would pass the ceiling of the 128-bit
 // walks. No start below 2^64 climbs past 2^128 (walk.h), so the programs are
-// built here a second time with the ceiling at 2^72 (CEILING_BITS), which
-// many trajectories of 64-bit starts pass: every pair whose walk meets the
+// built here a second time with the ceiling at 2^66 (CEILING_BITS), which
+// a third of the trajectories of odd 64-bit starts pass: every pair whose walk meets the
 // ceiling goes on in GMP, and the answers must still be the reference's.
 #include <algorithm>
 #include <random>
@@ -28,7 +28,7 @@ ref_value peak_of(ref_value n)
 
 TEST(driver, walks_past_the_ceiling_go_on_in_gmp)
 {
-    const ref_value ceiling = (ref_value)1 << 72;
+    const ref_value ceiling = (ref_value)1 << 66;
     std::mt19937_64 rng(31);
     std::vector<std::pair<uint64_t, uint64_t>> ps = {
         {1980976057694848447u, 1}, {1, 1980976057694848447u}, {1980976057694848447u, 27},
@@ -46,7 +46,7 @@ TEST(driver, walks_past_the_ceiling_go_on_in_gmp)
     }
     // Enough pairs reach the ceiling, in batches with pairs that do not.
     ASSERT_GE(past, 100);
-    ASSERT_LE(past, (int)ps.size() - 50);
+    ASSERT_LE(past, (int)ps.size() - 100);
     // And a pair of starts past 2^64, whose walk from below 2^64 climbs past
     // the ceiling again.
     const std::string big_start = "396140812571321687967719751681";

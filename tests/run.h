@@ -33,9 +33,10 @@ inline std::string slurp(FILE *f)
 
 // Starts prog with in, out and err as its standard input, output and error,
 // and args as its arguments. With sigpipe false it starts with SIGPIPE
-// ignored, as it is under many services and some shells.
+// ignored, as it is under many services and some shells; data bounds the
+// memory it may take for its data and heap (bytes).
 inline pid_t spawn(const std::string &prog, int in, int out, int err,
-                   const std::vector<std::string> &args = {}, bool sigpipe = true)
+                   const std::vector<std::string> &args = {}, bool sigpipe = true, rlim_t data = RLIM_INFINITY)
 {
     std::vector<const char *> argv{prog.c_str()};
     for (const auto &arg : args)
@@ -44,6 +45,8 @@ inline pid_t spawn(const std::string &prog, int in, int out, int err,
     pid_t pid = fork();
     if (pid == 0) {
         alarm(120);  // a program that hangs fails instead of stalling the suite
+        rlimit limit = {data, data};  // the most data memory it may have
+        setrlimit(RLIMIT_DATA, &limit);
         signal(SIGPIPE, sigpipe ? SIG_DFL : SIG_IGN);
         dup2(in, 0);
         if (out < 0)
@@ -58,14 +61,10 @@ inline pid_t spawn(const std::string &prog, int in, int out, int err,
 }
 
 // Waits for pid; returns its exit status, or 128 + the signal that ended it.
-// Where peak is given, it gets the most memory the process held (KiB).
-inline int status_of(pid_t pid, long *peak = nullptr)
+inline int status_of(pid_t pid)
 {
     int ws = 0;
-    rusage use{};
-    wait4(pid, &ws, 0, &use);
-    if (peak)
-        *peak = use.ru_maxrss;
+    waitpid(pid, &ws, 0);
     return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
 }
 
