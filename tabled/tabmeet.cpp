@@ -19,6 +19,7 @@
 #include "../common/meet.h"
 #include "../common/walk.h"
 #include "table.h"
+#include "../bench/phases.h"
 
 // The table bound: the largest value that gets an entry. The trajectories of
 // the starts up to 1,000,000 pass through values up to here (a few hundred
@@ -68,6 +69,7 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meetin
             c[BATCH + i] = (uint64_t)w[BATCH + i];
         }
     }
+    phase(PH_WIDE);
     // How far each start stands from 1. Every value up to 1,000,000 has an
     // entry; a start above that jumps down to one, K steps at a time. (A
     // value above 1,000,000 is at least 20 steps from 1, so no jump from one
@@ -86,6 +88,7 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meetin
     // than B's, and so from their meeting.
     for (int i = 0; i < n; i++)
         d[i] = v[c[i]] - v[c[BATCH + i]];
+    phase(PH_PREWALK);
     walk_pairs(c, c + BATCH, d, far, far + BATCH, n, out);
     // Walkers that stood on one value as soon as they were aligned may have
     // met before, on the way down into the table: walk those pairs again,
@@ -116,6 +119,7 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meetin
     }
     for (int j = 0; j < nr; j++)
         out[redo[j]] = redo_m[j];
+    phase(PH_WALK);
 }
 
 int main(int argc, char **argv)
@@ -130,7 +134,9 @@ int main(int argc, char **argv)
     build_jumps();
     choose_walks();
 
-    for (int n; (n = next_batch()) > 0; report_batch(n)) {
+    phases_begin();
+    for (int n; (n = next_batch()) > 0; report_batch(n), phase(PH_REPORT)) {
+        phase(PH_PARSE);
         solve(qa, qb, n, wide_batch, qm);
         // Some pair's walk would pass 2^128: find the first, one by one.
         for (int i = 0; too_high && i < n; i++) {
