@@ -36,11 +36,12 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the table is stored li
 // Answers the n pairs of starts A[i], B[i] into out[i]; wide says whether
 // any start is above 2147483647.
 //
-// A start above 2147483647 walks in 128 bits (walk.h) down to 2147483647 or
-// below; from there on no value passes 2^63, so every start goes on in 64
-// bits, down into the table and on to the meeting, with the vector walks
-// where the CPU has them. Only the walks again from wide starts (the redo
-// below) need 128 bits once more.
+// A start above 2147483647 walks down into the table by prewalk_wide
+// (walk.h), in 128 bits where its values need them; every other start goes
+// down into it in 64 bits, and all go on from there in 64 bits (below
+// 2147483647 no value passes 2^63), with the vector walks where the CPU has
+// them. Only the walks again from wide starts (the redo below) need 128
+// bits once more.
 static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meeting *out)
 {
     // Start i is at c[i] for A, c[BATCH + i] for B, far[] steps from it.
@@ -63,11 +64,7 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meetin
             live[nl] = BATCH + i;
             nl += B[i] > 2147483647;
         }
-        prewalk(w, far, live, nl, (u128)2147483647);
-        for (int i = 0; i < n; i++) {
-            c[i] = (uint64_t)w[i];
-            c[BATCH + i] = (uint64_t)w[BATCH + i];
-        }
+        prewalk_wide(w, far, live, nl, 1000000, c);
     }
     phase(PH_WIDE);
     // How far each start stands from 1. Every value up to 1,000,000 has an
