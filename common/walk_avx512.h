@@ -5,8 +5,8 @@
 // attribute, so the programs stay built for plain x86-64. Where the compiler
 // is not one for x86-64 or lacks the intrinsics, this file is empty.
 //
-// The answers are those of walk_batch and prewalk_batch, by the same jumps.
-// What differs:
+// The answers are those of walk_batch, prewalk_batch and prewalk_wide_batch,
+// by the same jumps. What differs (prewalk_wide_avx512 has its own notes):
 //  - No table in memory. A 12-step jump is three jumps of 4 steps, whose 16
 //    multipliers and 16 addends sit in four registers and are picked by the
 //    low four bits of each lane (vpermt2q); the shorter jumps pick theirs
@@ -276,6 +276,17 @@ static AVX512_TARGET void prewalk_batch_avx512(uint64_t *c, int *far, int *live,
 // Both pools check against top after every jump of 12 steps, so each walk
 // lands where prewalk_wide_batch's does. The lanes are taken W at a time:
 // tabmeet has up to two wide starts a pair.
+//
+// Measured in tabmeet on a million random pairs below 2^64 (one CPU of an
+// AVX-512 AMD EPYC): this walk 124 million cycles, and the 64-bit pre-walk
+// and look-ups after it 12, against 283 and 45 with the scalar walk in 128
+// bits to 2147483647 (which it replaces, together with the 64-bit walk on
+// from there). Alone, on 2,000,000 starts walked to 2147483647: the scalar
+// walk 298, pool B for every lane 119, the two pools 101; a 64-bit walk that
+// ignores overflow, 63, the floor. Slower were 128-bit lanes walked by three
+// jumps of 4 from registers (131), two or three jumps a pass with the lanes
+// packed once a pass (124, 140), and a hand-off to pool B without the
+// branch (106).
 //
 // The packed entries of 12 steps (one gather a jump instead of two) and the
 // limits of the jumps of 4, made by build_wide_jumps from build_jumps'
