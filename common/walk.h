@@ -306,12 +306,47 @@ static inline void prewalk_batch(V *c, int *far, int *live, int nl, V top)
     }
 }
 
+// Walks w[s], for each s in live[0, nl), down to top or below (top < 2^64)
+// as prewalk_batch does, K steps a jump and one jump at least, adds the
+// steps to far[s] and writes where it stands to c[s]. Each w[s] may be any
+// value below 2^128 and is left anywhere on its way (scratch); live is
+// overwritten. A walk whose jump would pass 2^128 sets too_high and stops
+// (c[s] is then meaningless); the other walks go on unharmed. (tabmeet walks
+// its starts above 2147483647 into its table with this.)
+//
+// In 128 bits down to 2147483647 (or top, if higher), and in 64 bits from
+// there: every value up to 2147483647 is a start up to 2147483647, whose
+// trajectory stays below 2^63. Each walk lands after the same jumps as a
+// walk all in 128 bits would, the first at top or below. The live list is
+// taken in parts of W, whose indexes the second walk needs after the first
+// has overwritten them.
+static inline void prewalk_wide_batch(u128 *w, int *far, int *live, int nl, uint64_t top, uint64_t *c)
+{
+    enum { W = 2 * BATCH };
+    static int walked[W];
+    const uint64_t narrow = top > 2147483647 ? top : 2147483647;
+    for (int at = 0; at < nl; at += W) {
+        int k = nl - at < W ? nl - at : W, *part = live + at, m = 0;
+        for (int q = 0; q < k; q++)
+            walked[q] = part[q];
+        prewalk_batch(w, far, part, k, (u128)narrow);
+        for (int q = 0; q < k; q++) {
+            int s = walked[q];
+            c[s] = (uint64_t)w[s];
+            part[m] = s;
+            m += c[s] > top;
+        }
+        prewalk_batch(c, far, part, m, top);
+    }
+}
+
 // The same walks eight values to a vector register, where the compiler can
 // build them for AVX-512.
 #include "walk_avx512.h"
 
-// Which walks prewalk and walk_pairs take: the vector ones where the CPU can
-// run them, chosen once by choose_walks.
+// Which walks prewalk, prewalk_wide and walk_pairs take: the vector ones
+// where the CPU can run them, chosen once by choose_walks (after
+// build_jumps, whose tables the vector walks copy from).
 #ifdef WALK_AVX512
 static bool vector_walks;
 #endif
@@ -320,6 +355,7 @@ static inline void choose_walks(void)
 {
 #ifdef WALK_AVX512
     vector_walks = avx512_walks_run();
+    build_wide_jumps();
 #endif
 }
 
@@ -342,6 +378,17 @@ static inline void walk_pairs(const uint64_t *x0, const uint64_t *y0, const int 
         return walk_batch_avx512(x0, y0, d, oa, ob, n, out);
 #endif
     walk_batch(x0, y0, d, oa, ob, n, out);
+}
+
+// prewalk_wide_batch, in the walk chosen: the same landing values and
+// steps.
+static inline void prewalk_wide(u128 *w, int *far, int *live, int nl, uint64_t top, uint64_t *c)
+{
+#ifdef WALK_AVX512
+    if (vector_walks)
+        return prewalk_wide_avx512(w, far, live, nl, top, c);
+#endif
+    prewalk_wide_batch(w, far, live, nl, top, c);
 }
 
 // In 128 bits there is only the scalar walk.

@@ -5,8 +5,8 @@
 // attribute, so the programs stay built for plain x86-64. Where the compiler
 // is not one for x86-64 or lacks the intrinsics, this file is empty.
 //
-// The answers are those of walk_batch and prewalk_batch, by the same jumps.
-// What differs:
+// The answers are those of walk_batch, prewalk_batch and prewalk_wide_batch,
+// by the same jumps. What differs (prewalk_wide_avx512 has its own notes):
 //  - No table in memory. A 12-step jump is three jumps of 4 steps, whose 16
 //    multipliers and 16 addends sit in four registers and are picked by the
 //    low four bits of each lane (vpermt2q); the shorter jumps pick theirs
@@ -242,6 +242,192 @@ static AVX512_TARGET void prewalk_batch_avx512(uint64_t *c, int *far, int *live,
                 m += pack(P + m, above, p);
             }
             nv = m;
+        }
+        for (int f = 0; f < nd; f++) {
+            int s = (int)(uint32_t)DP[f];
+            c[s] = DV[f];
+            far[s] += (int)(DP[f] >> 32) * K;
+        }
+    }
+}
+
+// prewalk_wide_batch, eight values to a register, in two pools of lanes.
+//
+// Nearly every jump on the way down from a start below 2^64 begins and ends
+// below 2^64 (on random starts, 1.6% of the jumps would pass it). Pool A
+// walks its lanes in 64 bits by three jumps of 4 steps from registers, as
+// vjump12 does, and checks each jump of 4 against the largest q = n >> 4
+// whose jump stays below 2^64 (jump4_limit, an entry per residue in two
+// more registers). A lane whose jump would pass 2^64 goes to pool B with its
+// value before that jump, and makes it there in the same pass.
+//
+// Pool B walks in 128 bits, each lane in two words lo and hi, a jump of 12
+// steps at once: its multiplier 6^o (below 2^32: 6^12 is 2,176,782,336) and
+// its addend step^12(r) (below 2^20: r < 2^12 grows by at most 3/2 a step)
+// come packed in one word per residue r, fetched by a gather. With q = n >>
+// 12 in words qh:ql and ql in halves x1:x0,
+//   n' = q * m + a = (qh * m) * 2^64 + (x1 * m) * 2^32 + x0 * m + a,
+// products of 32 bits by 32, and no partial sum passes 2^64 while qh is
+// below 2^32, that is while n is below 2^108. A lane at or above 2^108 takes
+// the checked scalar jump (walk.h) instead, the only place where a walk can
+// pass 2^128: far above any value on the trajectory of a start below 2^64
+// but a handful. A lane of pool B below 2^64 again goes back to pool A.
+//
+// Both pools check against top after every jump of 12 steps, so each walk
+// lands where prewalk_wide_batch's does. The lanes are taken W at a time:
+// tabmeet has up to two wide starts a pair.
+//
+// Measured in tabmeet on a million random pairs below 2^64 (one CPU of an
+// AVX-512 AMD EPYC): this walk 124 million cycles, and the 64-bit pre-walk
+// and look-ups after it 12, against 283 and 45 with the scalar walk in 128
+// bits to 2147483647 (which it replaces, together with the 64-bit walk on
+// from there). Alone, on 2,000,000 starts walked to 2147483647: the scalar
+// walk 298, pool B for every lane 119, the two pools 101; a 64-bit walk that
+// ignores overflow, 63, the floor. Slower were 128-bit lanes walked by three
+// jumps of 4 from registers (131), two or three jumps a pass with the lanes
+// packed once a pass (124, 140), and a hand-off to pool B without the
+// branch (106).
+//
+// The packed entries of 12 steps (one gather a jump instead of two) and the
+// limits of the jumps of 4, made by build_wide_jumps from build_jumps'
+// tables.
+alignas(64) static uint64_t jump12_packed[1 << K], jump4_limit[16];
+
+static inline void build_wide_jumps(void)
+{
+    for (unsigned r = 0; r < (1u << K); r++)
+        jump12_packed[r] = jump_mul[(1u << K) + r] | jump_add[(1u << K) + r] << 32;
+    for (unsigned r = 0; r < 16; r++)
+        jump4_limit[r] = (~(uint64_t)0 - jump_add[16 + r]) / jump_mul[16 + r];
+}
+
+struct limit_regs {
+    __m512i lim0, lim8;
+};
+
+// Each lane of x after 4 steps (vjump); adds to *over the lanes whose jump
+// would pass 2^64 (their result is wrapped, to be thrown away).
+static inline AVX512_TARGET __m512i vjump4_checked(__m512i x, const jump_regs &t, const limit_regs &l,
+                                                   __mmask8 *over)
+{
+    __m512i mul = _mm512_permutex2var_epi64(t.mul16, x, t.mul24),
+            add = _mm512_permutex2var_epi64(t.add16, x, t.add24),
+            lim = _mm512_permutex2var_epi64(l.lim0, x, l.lim8), q = _mm512_srli_epi64(x, 4);
+    *over |= _mm512_cmpgt_epu64_mask(q, lim);
+    return _mm512_add_epi64(_mm512_mullo_epi64(q, mul), add);
+}
+
+// Each lane v of (hi, lo) after 12 steps, in 128 bits (pool B above).
+static inline AVX512_TARGET void vjump12_wide(__m512i &lo, __m512i &hi, __mmask8 v)
+{
+    const __m512i low12 = _mm512_set1_epi64((1 << K) - 1),
+                  at108 = _mm512_set1_epi64((long long)(~(uint64_t)0 << 44));
+    // (Every index is below 2^K, in the lanes past v too.)
+    __m512i e = _mm512_i64gather_epi64(_mm512_and_si512(lo, low12), (const void *)jump12_packed, 8);
+    __m512i ql = _mm512_or_si512(_mm512_srli_epi64(lo, K), _mm512_slli_epi64(hi, 64 - K)),
+            qh = _mm512_srli_epi64(hi, K);
+    __m512i p0 = _mm512_add_epi64(_mm512_mul_epu32(ql, e), _mm512_srli_epi64(e, 32));
+    __m512i p1 = _mm512_add_epi64(_mm512_mul_epu32(_mm512_srli_epi64(ql, 32), e), _mm512_srli_epi64(p0, 32));
+    __m512i nlo = _mm512_mask_blend_epi32(0xAAAA, p0, _mm512_slli_epi64(p1, 32)),
+            nhi = _mm512_add_epi64(_mm512_mul_epu32(qh, e), _mm512_srli_epi64(p1, 32));
+    // (A build with a lower ceiling, walk.h, checks every jump of pool B.)
+    __mmask8 big = CEILING_BITS < 128 ? v : _mm512_mask_test_epi64_mask(v, hi, at108);
+    if (__builtin_expect(big != 0, 0)) {
+        alignas(64) uint64_t l[8], h[8];
+        _mm512_store_si512(l, lo);
+        _mm512_store_si512(h, hi);
+        for (int k = 0; k < 8; k++)
+            if (big >> k & 1) {
+                u128 n = jump((u128)h[k] << 64 | l[k], K);
+                l[k] = (uint64_t)n;
+                h[k] = (uint64_t)(n >> 64);
+            }
+        nlo = _mm512_mask_load_epi64(nlo, big, l);
+        nhi = _mm512_mask_load_epi64(nhi, big, h);
+    }
+    lo = nlo;
+    hi = nhi;
+}
+
+// GCC clones a function called from one place with a constant argument (top
+// in tabmeet). A clone of an earlier form of pool B's walk ran at 0.45 of
+// the speed of the same code not cloned; noclone keeps the code that was
+// measured against such a drop after any change. (Clang does not clone so,
+// nor know the attribute.)
+#ifdef __clang__
+#define NOCLONE __attribute__((noinline))
+#else
+#define NOCLONE __attribute__((noinline, noclone))
+#endif
+
+// prewalk_wide_batch, in the two pools: the same contract and results.
+NOCLONE static AVX512_TARGET void prewalk_wide_avx512(u128 *w, int *far, int *live, int nl, uint64_t top,
+                                                      uint64_t *c)
+{
+    enum { W = 2 * BATCH };
+    // Pool A in V, pool B in BL and BH, the lanes at top or below in DV;
+    // with each, p = jumps * 2^32 + s for w[s] in P, BP and DP. A pack writes
+    // a whole register past the last lane: eight spare words.
+    alignas(64) static uint64_t V[W + 8], P[W + 8], BL[W + 8], BH[W + 8], BP[W + 8], DV[W + 8], DP[W + 8];
+    const jump_regs t = load_jump_regs();
+    const limit_regs lr = {_mm512_load_si512(jump4_limit), _mm512_load_si512(jump4_limit + 8)};
+    const __m512i bound = _mm512_set1_epi64((long long)top), next = _mm512_set1_epi64((long long)1 << 32);
+    for (int at = 0; at < nl; at += W) {
+        int k = nl - at < W ? nl - at : W, na = 0, nb = 0, nd = 0;
+        for (int q = 0; q < k; q++) {
+            int s = live[at + q];
+            uint64_t lo = (uint64_t)w[s], hi = (uint64_t)(w[s] >> 64);
+            if (hi == 0) {
+                V[na] = lo;
+                P[na++] = (uint64_t)s;
+            } else {
+                BL[nb] = lo;
+                BH[nb] = hi;
+                BP[nb++] = (uint64_t)s;
+            }
+        }
+        while (na + nb > 0) {
+            int m = 0, mb = nb;
+            for (int q = 0; q < na; q += 8) {
+                __mmask8 v = first_lanes(na - q), over = 0;
+                __m512i x0 = _mm512_load_si512(V + q), p = _mm512_load_si512(P + q);
+                __m512i x = vjump4_checked(x0, t, lr, &over);
+                x = vjump4_checked(x, t, lr, &over);
+                x = vjump4_checked(x, t, lr, &over);
+                over &= v;
+                __mmask8 stay = v & ~over, above = _mm512_mask_cmpgt_epu64_mask(stay, x, bound),
+                         down = stay & ~above;
+                __m512i pn = _mm512_add_epi64(p, next);
+                pack(DV + nd, down, x);
+                nd += pack(DP + nd, down, pn);
+                pack(V + m, above, x);
+                m += pack(P + m, above, pn);
+                if (over) {  // about one register in eight
+                    pack(BL + mb, over, x0);
+                    pack(BH + mb, over, _mm512_setzero_si512());
+                    mb += pack(BP + mb, over, p);
+                }
+            }
+            // Pool B: the lanes already in it, then those just come.
+            int kb = 0;
+            for (int q = 0; q < mb; q += 8) {
+                __mmask8 v = first_lanes(mb - q);
+                __m512i lo = _mm512_load_si512(BL + q), hi = _mm512_load_si512(BH + q),
+                        p = _mm512_add_epi64(_mm512_load_si512(BP + q), next);
+                vjump12_wide(lo, hi, v);
+                __mmask8 wide = _mm512_mask_test_epi64_mask(v, hi, hi),
+                         above = _mm512_mask_cmpgt_epu64_mask(v & ~wide, lo, bound),
+                         down = v & ~wide & ~above;
+                pack(DV + nd, down, lo);
+                nd += pack(DP + nd, down, p);
+                pack(V + m, above, lo);
+                m += pack(P + m, above, p);
+                pack(BL + kb, wide, lo);
+                pack(BH + kb, wide, hi);
+                kb += pack(BP + kb, wide, p);
+            }
+            na = m;
+            nb = kb;
         }
         for (int f = 0; f < nd; f++) {
             int s = (int)(uint32_t)DP[f];

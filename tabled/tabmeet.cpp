@@ -19,6 +19,7 @@
 #include "../common/meet.h"
 #include "../common/walk.h"
 #include "table.h"
+#include "../bench/phases.h"
 
 // The table bound: the largest value that gets an entry. The trajectories of
 // the starts up to 1,000,000 pass through values up to here (a few hundred
@@ -35,11 +36,12 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the table is stored li
 // Answers the n pairs of starts A[i], B[i] into out[i]; wide says whether
 // any start is above 2147483647.
 //
-// A start above 2147483647 walks in 128 bits (walk.h) down to 2147483647 or
-// below; from there on no value passes 2^63, so every start goes on in 64
-// bits, down into the table and on to the meeting, with the vector walks
-// where the CPU has them. Only the walks again from wide starts (the redo
-// below) need 128 bits once more.
+// A start above 2147483647 walks down into the table by prewalk_wide
+// (walk.h), in 128 bits where its values need them; every other start goes
+// down into it in 64 bits, and all go on from there in 64 bits (below
+// 2147483647 no value passes 2^63), with the vector walks where the CPU has
+// them. Only the walks again from wide starts (the redo below) need 128
+// bits once more.
 static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meeting *out)
 {
     // Start i is at c[i] for A, c[BATCH + i] for B, far[] steps from it.
@@ -62,12 +64,9 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meetin
             live[nl] = BATCH + i;
             nl += B[i] > 2147483647;
         }
-        prewalk(w, far, live, nl, (u128)2147483647);
-        for (int i = 0; i < n; i++) {
-            c[i] = (uint64_t)w[i];
-            c[BATCH + i] = (uint64_t)w[BATCH + i];
-        }
+        prewalk_wide(w, far, live, nl, 1000000, c);
     }
+    phase(PH_WIDE);
     // How far each start stands from 1. Every value up to 1,000,000 has an
     // entry; a start above that jumps down to one, K steps at a time. (A
     // value above 1,000,000 is at least 20 steps from 1, so no jump from one
@@ -86,6 +85,7 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meetin
     // than B's, and so from their meeting.
     for (int i = 0; i < n; i++)
         d[i] = v[c[i]] - v[c[BATCH + i]];
+    phase(PH_PREWALK);
     walk_pairs(c, c + BATCH, d, far, far + BATCH, n, out);
     // Walkers that stood on one value as soon as they were aligned may have
     // met before, on the way down into the table: walk those pairs again,
@@ -116,6 +116,7 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meetin
     }
     for (int j = 0; j < nr; j++)
         out[redo[j]] = redo_m[j];
+    phase(PH_WALK);
 }
 
 int main(int argc, char **argv)
@@ -132,7 +133,9 @@ int main(int argc, char **argv)
 
     // One pair below 2^64, for the ladder of widths in GMP (meet.h).
     auto small = [](uint64_t x, uint64_t y, meeting *m) { solve(&x, &y, 1, true, m); };
-    for (int n; (n = next_batch()) > 0; report_batch(n)) {
+    phases_begin();
+    for (int n; (n = next_batch()) > 0; report_batch(n), phase(PH_REPORT)) {
+        phase(PH_PARSE);
         if (big_pair) {
             hand_over(0, small);
             continue;

@@ -184,4 +184,54 @@ TEST_F(walks, wide_batch_walk_agrees_with_single_steps)
     EXPECT_FALSE(too_high);
 }
 
+// The scalar wide pre-walk (the one every CPU can take) lands each value
+// on the first multiple of 12 steps at top or below, at least one jump on,
+// from values on the highest trajectory of the starts below 2^64, at the
+// ends of that range and random, for tops below, at and above 2147483647
+// (where it walks in 128 bits and then 64); the slots not in the live list
+// keep their values. A value whose walk passes 2^128 sets too_high, and the
+// others still land.
+TEST_F(walks, wide_prewalk_lands_on_first_jump_at_or_below_top)
+{
+    std::vector<u128> w0;
+    // Every fifth value of the trajectory, and all of it at 2^108 and above.
+    int k = 0;
+    for (u128 n = 1980976057694848447u; n != 1; n = step(n), k++)
+        if (k % 5 == 0 || n >> 108 != 0)
+            w0.push_back(n);
+    for (uint64_t k = 0; k < 40; k++)
+        w0.push_back(~(uint64_t)0 - k);
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 300; i++)
+        w0.push_back(rng() | (uint64_t)1 << 31);
+    w0.push_back(~(u128)0);  // climbs past 2^128 from its first steps
+    int n = (int)w0.size();
+    for (uint64_t top : {(uint64_t)1000000, (uint64_t)2147483647, (uint64_t)1 << 40}) {
+        std::vector<u128> w = w0;
+        std::vector<uint64_t> c(n + 1, 7);  // 7: not written
+        std::vector<int> far(n + 1, 5), live(n);
+        for (int s = 0; s < n; s++)
+            live[s] = n - 1 - s;  // the last slot, n, is not in the list
+        too_high = false;
+        prewalk_wide_batch(w.data(), far.data(), live.data(), n, top, c.data());
+        EXPECT_TRUE(too_high);
+        EXPECT_TRUE(c[n] == 7 && far[n] == 5);
+        too_high = false;
+        for (int s = 0; s < n - 1; s++) {
+            int went = far[s] - 5;
+            ASSERT_TRUE(went > 0 && went % K == 0) << text(w0[s]) << " went " << went;
+            u128 v = w0[s];
+            for (int j = 1; j <= went; j++) {
+                v = step(v);
+                if (j % K == 0 && j < went) {
+                    ASSERT_GT(v, top) << text(w0[s]) << " after " << j;
+                }
+            }
+            ASSERT_EQ(text(c[s]), text(v)) << text(w0[s]) << ", top " << top;
+            ASSERT_LE(c[s], top);
+        }
+        EXPECT_FALSE(too_high);
+    }
+}
+
 }  // namespace
