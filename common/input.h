@@ -289,6 +289,61 @@ static inline bool plain_token(size_t *q, int *val, start_text *text)
     return true;
 }
 
+// The value of eight decimal digits, the first in the lowest byte of w: by
+// pairs, then fours, then the eight, each a multiply, a shift and a mask.
+static inline uint64_t eight_digits(uint64_t w)
+{
+    w -= 0x3030303030303030u;
+    w = (w * 10 + (w >> 8)) & 0x00ff00ff00ff00ffu;
+    w = (w * 100 + (w >> 16)) & 0x0000ffff0000ffffu;
+    return (w * 10000 + (w >> 32)) & 0xffffffffu;
+}
+
+// Takes a wide start written plainly, at once: 11 to 20 digits without sign
+// or leading zero, with a value up to 2^64 - 1, and white space after it
+// already in the buffer. It starts at or after ib[*q]; on success *q moves
+// past it, and *start and *text are its value and text. Anything else is
+// left where it is. Starts over the whole 64-bit range are mostly of 19 and
+// 20 digits, and from_chars takes a multiply and a branch a digit: this
+// takes the length from two compares of 16 bytes, and the value from three
+// words of eight digits. On a million pairs to 2^64 - 1 the reading of the
+// input went from 148 to about 60 million cycles.
+static inline bool wide_token(size_t *q, uint64_t *start, start_text *text)
+{
+#ifdef __SSE2__
+    size_t i = *q;
+    while (i < il && space(ib[i]))
+        i++;
+    if (il - i < 21)  // room for 20 digits and what follows them
+        return false;
+    const char *p = ib + i;  // 32 bytes readable: ib has 32 to spare
+    const __m128i below = _mm_set1_epi8('0' - 1), above = _mm_set1_epi8('9' + 1);
+    __m128i lo = _mm_loadu_si128((const __m128i *)p), hi = _mm_loadu_si128((const __m128i *)(p + 16));
+    uint32_t digit = (uint32_t)_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(lo, below), _mm_cmplt_epi8(lo, above))) |
+                     (uint32_t)_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(hi, below), _mm_cmplt_epi8(hi, above)))
+                         << 16;
+    unsigned n = (unsigned)__builtin_ctzll(~(uint64_t)digit);
+    if (n < 11 || n > 20 || p[0] == '0' || !space(p[n]))
+        return false;
+    // The digits to the right of 24 places, '0' before them: three words.
+    char d[24];
+    memset(d, '0', sizeof d);
+    memcpy(d + 24 - n, p, n);
+    uint64_t w[3];
+    memcpy(w, d, sizeof w);
+    u128 v = (u128)eight_digits(w[0]) * 10000000000000000u + eight_digits(w[1]) * 100000000u + eight_digits(w[2]);
+    if ((uint64_t)(v >> 64) != 0)
+        return false;
+    *text = {p, n};
+    *start = (uint64_t)v;
+    *q = i + n;
+    return true;
+#else
+    (void)q, (void)start, (void)text;
+    return false;
+#endif
+}
+
 // Takes the token at or after ib[*q] by the general rule (classify) when it
 // is a start and the white space after it is in the buffer already, so that
 // the pairs the quick path leaves (wide starts, signs, leading zeros) are

@@ -219,6 +219,56 @@ TEST(programs, every_way_in_gives_the_same_answers)
     }
 }
 
+// Starts of 11 to 20 digits, which a quick path takes when they are written
+// plainly with white space after them in the buffer, and the general rule
+// otherwise: the same pairs written plainly, dressed with signs and leading
+// zeros, spread with white space so that tokens fall across the ends of the
+// input buffer, and cut by reads, give the reference's lines; and integers
+// just past 2^64 - 1, which the quick path must leave, among them.
+TEST(programs, wide_starts_by_every_path)
+{
+    pairs ps = draw(30, 3000, 1, WIDEST), narrow = draw(31, 1000, 10000000000, 99999999999);
+    ps.insert(ps.end(), narrow.begin(), narrow.end());
+    const uint64_t edges[] = {10000000000, 99999999999, 4294967296, 2147483648, 9999999999999999999u,
+                              10000000000000000000u, WIDEST, WIDEST - 1, 12345678901234567890u};
+    for (size_t i = 0; i < ps.size(); i += 97)
+        ps[i].second = edges[i / 97 % 9];
+    std::mt19937_64 rng(32);
+    // Each pair's line of input, three ways, and its answer.
+    std::vector<std::string> plain, dressed, spread, want;
+    auto add = [&](const std::string &x, const std::string &y, const std::string &dx, const std::string &dy,
+                   const std::string &line) {
+        plain.push_back(x + " " + y + "\n");
+        dressed.push_back(dx + x + " " + dy + y + "\n");
+        spread.push_back(std::string(rng() % 40 + 1, ' ') + x + std::string(rng() % 3 + 1, '\t') + y + "\n");
+        want.push_back(line);
+    };
+    const char *dress[] = {"", "+", "0", "+00"};
+    for (size_t i = 0; i < ps.size(); i++) {
+        auto [x, y] = ps[i];
+        add(std::to_string(x), std::to_string(y), dress[i % 4], dress[(i + 1) % 4], reference(x, y));
+        if (i % 500 == 0)  // just past 2^64 - 1: the general rule, and GMP
+            add("18446744073709551616", "99999999999999999999", "+", "0",
+                big_reference("18446744073709551616", "99999999999999999999"));
+    }
+    auto joined = [](const std::vector<std::string> &lines, size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n && i < lines.size(); i++)
+            s += lines[i];
+        return s;
+    };
+    const size_t all = want.size();
+    for (const char *p : {TABMEET, MARKMEET}) {
+        SCOPED_TRACE(p);
+        for (const auto *in : {&plain, &dressed, &spread}) {
+            outcome o = run(p, joined(*in, all));
+            expect_lines(o.out, joined(want, all));
+            EXPECT_EQ(o.status, 0);
+        }
+        expect_lines(run_in_pieces(p, joined(spread, 100), 7), joined(want, 100));
+    }
+}
+
 // Starts of any size, as decimal text.
 using text_pairs = std::vector<std::pair<std::string, std::string>>;
 
