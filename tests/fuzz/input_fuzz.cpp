@@ -2,7 +2,8 @@
 // path and the general one) neither crashes, nor hangs, nor reads
 // outside its buffers, and what it answers and rejects is what a plain
 // reading of the input contract gives. Built with a small input buffer, so
-// that short inputs cross its end in every way.
+// that short inputs cross its end in every way, and a limit of 40 digits on
+// a start, so that they cross that too.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,9 +17,9 @@ namespace {
 enum judged { ANSWER, REJECT, STOP };
 
 // An integer token is an optional sign and digits. *small is whether it
-// fits in 32 bits, with its value in *val; *start is the start it is (1 to
-// 2^64 - 1), or 0.
-judged judge(const std::string &t, long long *val, bool *small, unsigned long long *start)
+// fits in 32 bits, with its value in *val; *start is the start it is, as
+// plain decimal (a positive integer of up to BIG_DIGITS digits), or empty.
+judged judge(const std::string &t, long long *val, bool *small, std::string *start)
 {
     size_t i = t[0] == '+' || t[0] == '-';
     if (i == t.size())
@@ -31,13 +32,14 @@ judged judge(const std::string &t, long long *val, bool *small, unsigned long lo
     std::string digits = t.substr(i);
     bool negative = t[0] == '-';
     *small = false;
-    *start = 0;
-    if (digits.size() < 20 || (digits.size() == 20 && digits <= "18446744073709551615")) {
+    start->clear();
+    if (digits.size() <= 10 && std::stoull(digits) <= (negative ? 2147483648ull : 2147483647ull)) {
         unsigned long long u = std::stoull(digits);
-        *small = u <= (negative ? 2147483648ull : 2147483647ull);
+        *small = true;
         *val = negative ? -(long long)u : (long long)u;
-        *start = negative ? 0 : u;
     }
+    if (!negative && digits != "0" && digits.size() <= BIG_DIGITS)
+        *start = digits;
     return ANSWER;
 }
 
@@ -65,7 +67,7 @@ expected model(const uint8_t *data, size_t size)
     for (size_t i = 0; i < tokens.size(); i += 2) {
         long long x = 0, y = 0;
         bool xsmall = false, ysmall = false;
-        unsigned long long xs = 0, ys = 0;
+        std::string xs, ys;
         bool stop = judge(tokens[i], &x, &xsmall, &xs) == STOP || i + 1 == tokens.size() ||
                     judge(tokens[i + 1], &y, &ysmall, &ys) == STOP;
         if (stop) {
@@ -75,8 +77,8 @@ expected model(const uint8_t *data, size_t size)
         }
         if (xsmall && ysmall && (uint32_t)x + (uint32_t)y == 0)
             break;
-        if (xs > 0 && ys > 0) {
-            e.out += std::to_string(xs) + " needs 0 steps, " + std::to_string(ys) + " needs 0 steps, they meet at 0\n";
+        if (!xs.empty() && !ys.empty()) {
+            e.out += xs + " needs 0 steps, " + ys + " needs 0 steps, they meet at 0\n";
         } else {
             e.status = 1;
             e.diagnostics++;
@@ -91,9 +93,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     captured c = redirected(std::string((const char *)data, size), [] {
         begin("fuzz");
-        for (int n; (n = next_batch()) > 0; report_batch(n))
+        for (int n; (n = next_batch()) > 0; report_batch(n)) {
             for (int i = 0; i < n; i++)
                 qm[i] = {0, 0, 0};
+            if (big_pair) {  // a start past 2^64 - 1: the answer in GMP's form
+                qbig[0].sa = qbig[0].sb = 0;
+                mpz_set_ui(qbig[0].m, 0);
+                handed[0] = true;
+            }
+        }
         return finish();
     });
     expected e = model(data, size);

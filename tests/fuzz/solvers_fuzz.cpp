@@ -1,7 +1,8 @@
 // Pairs of starts in: both programs, run whole in this process, write the
 // reference's line for every pair. Each 17 bytes of input make a pair: one
 // byte picks the range of both starts (so that small starts and those near
-// the tables' bounds come up as often as the wide ones), sixteen give them.
+// the tables' bounds come up as often as the wide ones), and whether either
+// start is widened past 2^64 (to 65 to 128 bits); sixteen give them.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,8 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         memcpy(&x, data + i + 1, 8);
         memcpy(&y, data + i + 9, 8);
         uint64_t a = x % range + 1, b = y % range + 1;
-        input += std::to_string(a) + " " + std::to_string(b) + "\n";
-        want += reference(a, b);
+        std::string ta = std::to_string(a), tb = std::to_string(b);
+        if (data[i] & 0x18) {
+            // (a / 2 + 1) * 2^64 + y, and so on: past 2^64 - 1, and in GMP.
+            if (data[i] & 0x08)
+                ta = decimal_text(((ref_value)(a >> 1) + 1) << 64 | y);
+            if (data[i] & 0x10)
+                tb = decimal_text(((ref_value)(b % 4096) + 1) << 64 | x);
+            want += big_reference(ta, tb);
+        } else {
+            want += reference(a, b);
+        }
+        input += ta + " " + tb + "\n";
     }
     input += "0 0\n";
     for (auto program : {tabmeet_main, markmeet_main}) {
