@@ -130,7 +130,7 @@ static inline void big_map_clear(big_map *r)
 // r (the identity on entry) becomes the map of the steps that the L low
 // bits w (w < 2^L) decide, L >= 1: at most L - 1 halvings, so that the
 // parity of every step is known, and at most `limit` steps.
-static void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t limit)
+static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t limit)
 {
     mpz_t t, v;
     mpz_init(t);
@@ -255,7 +255,7 @@ static inline bool big_walk128(mpz_t n, uint64_t limit, big_until until, uint64_
 // The walk of n, up to `limit` steps or until `until`; returns its steps.
 // Above 128 bits every value stays at 2^64 or more (halvings are held to the
 // bits above 2^64), so no stop is passed over there.
-static uint64_t big_walk(mpz_t n, uint64_t limit, big_until until)
+static inline uint64_t big_walk(mpz_t n, uint64_t limit, big_until until)
 {
     uint64_t s = 0;
     big_map r;
@@ -303,19 +303,19 @@ static uint64_t big_walk(mpz_t n, uint64_t limit, big_until until)
 
 // n >= 2^64 becomes the first value below 2^64 on its trajectory; returns
 // the steps to it. Every value passed over is 2^64 or more.
-static uint64_t big_descend(mpz_t n)
+static inline uint64_t big_descend(mpz_t n)
 {
     return big_walk(n, ~(uint64_t)0, BIG_BELOW_WORD);
 }
 
 // n >= 1 becomes the value k steps on.
-static void big_steps(mpz_t n, uint64_t k)
+static inline void big_steps(mpz_t n, uint64_t k)
 {
     big_walk(n, k, BIG_ON);
 }
 
 // The steps from n >= 1 to 1.
-static uint64_t big_distance(const mpz_t n)
+static inline uint64_t big_distance(const mpz_t n)
 {
     mpz_t v;
     mpz_init_set(v, n);
@@ -360,7 +360,7 @@ static inline bool big_together128(mpz_t x, mpz_t y, uint64_t *k)
 // equal distance from the meeting value hold the same value only from there
 // on, so the first block after which they agree holds the meeting: the
 // walkers back up to its start and halve it until one step is left.
-static void big_meet(const mpz_t A, const mpz_t B, int64_t d, big_meeting *out)
+static inline void big_meet(const mpz_t A, const mpz_t B, int64_t d, big_meeting *out)
 {
     uint64_t ahead = d > 0 ? (uint64_t)d : 0, behind = d < 0 ? 0 - (uint64_t)d : 0;
     mpz_t x, y, nx, ny, tx, ty;
@@ -424,7 +424,7 @@ static void big_meet(const mpz_t A, const mpz_t B, int64_t d, big_meeting *out)
 
 // The meeting of the trajectories of any A, B >= 1; returns the meeting
 // value's own distance to 1.
-static uint64_t big_meet_pair(const mpz_t A, const mpz_t B, big_meeting *out)
+static inline uint64_t big_meet_pair(const mpz_t A, const mpz_t B, big_meeting *out)
 {
     uint64_t da = big_distance(A), db = big_distance(B);
     big_meet(A, B, da >= db ? (int64_t)(da - db) : -(int64_t)(db - da), out);
