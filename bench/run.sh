@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Measures both programs against the version before this one (commit
-# b6f3a81, built here from the repository), the same algorithms written the
+# ca7c668, built here from the repository), the same algorithms written the
 # straightforward way (bench/plain), and the floor for tabmeet's input and
 # output (bench/floor.cpp), and writes what it found:
 #   bench/out/results.md   the tables
 #   docs/bench.svg         total time against the number of pairs, log scales
 #   README.md              the tables, between the bench markers
 # Inputs are random pairs with a fixed seed: starts from 1 to 1,000,000, to
-# 2147483647, and to 2^64 - 1. Times are medians of several runs by
+# 2147483647, to 2^64 - 1, and starts of 100 to 1,000,000 digits. Times are medians of several runs by
 # bench/medians.py, the commands compared in a row run in turn so that a
 # shared machine's drift slows them alike; memory is the peak resident size
 # that GNU time reports. Needs python3, gnuplot, GNU time, valgrind and GNU
@@ -19,13 +19,14 @@ for tool in python3 gnuplot /usr/bin/time valgrind parallel; do
   command -v "$tool" >/dev/null || { echo "bench: '$tool': not installed" >&2; exit 1; }
 done
 
-cmake --workflow --preset default >/dev/null
+cmake --preset default >/dev/null
+cmake --build build --target tabmeet markmeet gen floor tabmeet_plain markmeet_plain big_plain >/dev/null
 bin=build
 out=bench/out
 mkdir -p "$out"
 
-# The version before, at b6f3a81, built once.
-base=b6f3a81
+# The version before, at ca7c668, built once.
+base=ca7c668
 old=$out/$base
 if [ ! -x "$old/build/tabmeet" ]; then
   rm -rf "$old" && mkdir -p "$old"
@@ -66,11 +67,15 @@ beyond_reset() {
 
 # One row of the comparison: what, then the commands for the version before,
 # straightforward, this, floor (- where there is none), and the runs. The
-# commands of a row run in turn, round after round (bench/medians.py).
+# commands of a row run in turn, round after round (bench/medians.py), all
+# on one CPU: one virtual CPU of a shared machine can run at two thirds of
+# the other's speed for minutes.
+pin=""
+command -v taskset >/dev/null && pin="taskset -c ${PIN:-0} "
 cmp_rows=""
 compare() {
   local what=$1 runs=$6 cmds=() figures=() cmd k=0
-  for cmd in "$2" "$3" "$4" "$5"; do [ "$cmd" = - ] || cmds+=("$cmd"); done
+  for cmd in "$2" "$3" "$4" "$5"; do [ "$cmd" = - ] || cmds+=("$pin$cmd"); done
   read -r -a got <<< "$(bench/medians.py "$runs" "${cmds[@]}")"
   for cmd in "$2" "$3" "$4" "$5"; do
     if [ "$cmd" = - ]; then figures+=(-); else figures+=("${got[$k]}"); k=$((k + 1)); fi
@@ -96,7 +101,8 @@ compare "\`tabmeet\`, 1,000,000 pairs to 1e6" "$old/build/tabmeet < $p6 > /dev/n
 compare "\`tabmeet\`, 1,000,000 pairs to 2147483647" "$old/build/tabmeet < $wide > /dev/null" \
   "$bin/bench/tabmeet_plain < $wide > /dev/null" "$bin/tabmeet < $wide > /dev/null" \
   "$bin/bench/floor $out/wide-answers.txt < $wide > /dev/null" 10
-compare "\`tabmeet\`, 1,000,000 pairs to 18446744073709551615" - - "$bin/tabmeet < $out/w64-1000000.txt > /dev/null" \
+compare "\`tabmeet\`, 1,000,000 pairs to 18446744073709551615" "$old/build/tabmeet < $out/w64-1000000.txt > /dev/null" \
+  - "$bin/tabmeet < $out/w64-1000000.txt > /dev/null" \
   "$bin/bench/floor $out/w64-answers.txt < $out/w64-1000000.txt > /dev/null" 10
 compare "\`tabmeet\`, 1,000,000 pairs to 1e6, through a pipe" "$old/build/tabmeet < $p6 | cat > /dev/null" \
   "$bin/bench/tabmeet_plain < $p6 | cat > /dev/null" "$bin/tabmeet < $p6 | cat > /dev/null" \
@@ -120,6 +126,30 @@ split() {
 }
 split "\`tabmeet\`, 4,000,000 pairs to 1e6" "$bin/tabmeet" "$out/pairs-4000000.txt" 8M 5
 split "\`markmeet\`, 40,000 pairs to 1e6" "$bin/markmeet" "$out/pairs-40000.txt" 100k 3
+
+# Starts of any size: random starts of 100 to 1,000,000 digits, fixed
+# seeds, beside the same starts walked to 1 one step at a time in GMP
+# (bench/plain/big_plain) where that takes under a minute.
+big_rows=""
+for job in "100 1000 5" "10000 10 5" "100000 1 3" "1000000 1 3"; do
+  set -- $job
+  f=$out/big-$1.txt
+  [ -s "$f" ] || python3 -c "
+import random, sys
+random.seed($1)
+start = lambda: str(random.randint(1, 9)) + ''.join(random.choice('0123456789') for _ in range($1 - 1))
+sys.stdout.write(''.join(start() + ' ' + start() + '\n' for _ in range($2)))" > "$f"
+  if [ "$1" -le 100000 ]; then
+    read -r t m p <<< "$(bench/medians.py "$3" "$pin$bin/tabmeet < $f > /dev/null" "$pin$bin/markmeet < $f > /dev/null" \
+      "$pin$bin/bench/big_plain < $f > /dev/null")"
+    tr=$(ratio "$t" "$p") mr=$(ratio "$m" "$p")
+  else
+    read -r t m <<< "$(bench/medians.py "$3" "$pin$bin/tabmeet < $f > /dev/null" "$pin$bin/markmeet < $f > /dev/null")"
+    p=- tr=- mr=-
+  fi
+  echo "big $1 digits: tabmeet $t, markmeet $m, plain $p" >&2
+  big_rows+="| $(commas "$1") | $(commas "$2") | $t | $m | $p | $tr | $mr |"$'\n'
+done
 
 : > "$out/times.dat"
 rows=""
@@ -156,8 +186,8 @@ cxx=$(c++ --version | head -n 1)
   echo "Measured by \`bench/run.sh\` on $(date -u +%Y-%m-%d): $(nproc) cores ($cpu), $cxx."
   echo "Median wall time in ms of several runs, start-up included, output to \`/dev/null\` unless"
   echo "said; the commands of a row ran in turn, round after round, so that the machine's drift"
-  echo "slowed them alike. Before is commit $base, built by the script, which refuses starts"
-  echo "above 2147483647; straightforward is the same algorithms with \`scanf\`, \`printf\` and a"
+  echo "slowed them alike, each on the same one CPU. Before is commit $base, built by the script,"
+  echo "which refuses starts of 2^64 and more; straightforward is the same algorithms with \`scanf\`, \`printf\` and a"
   echo "branching step (\`bench/plain\`, 32-bit starts only); the floor only reads the pairs and"
   echo "writes the same bytes (\`bench/floor.cpp\`)."
   echo
@@ -174,6 +204,14 @@ cxx=$(c++ --version | head -n 1)
   echo "| what | one process | \`--pipepart -a\` | \`--pipe\` | pipepart / one | pipe / one |"
   echo "|---|---:|---:|---:|---:|---:|"
   printf '%s' "$split_rows"
+  echo
+  echo "Random pairs of starts of many digits (the digits at random, the first not 0), against"
+  echo "the plain GMP walk: both starts walked to 1 one step at a time (\`bench/plain/big_plain.cpp\`),"
+  echo "where that takes under a minute:"
+  echo
+  echo "| digits | pairs | \`tabmeet\` | \`markmeet\` | plain GMP walk | tabmeet / plain | markmeet / plain |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|"
+  printf '%s' "$big_rows"
   echo
   echo "Random pairs of starts from 1 to 1,000,000, by number of pairs:"
   echo
