@@ -289,11 +289,12 @@ static inline bool plain_token(size_t *q, int *val, start_text *text)
     return true;
 }
 
-// The value of eight decimal digits, the first in the lowest byte of w: by
-// pairs, then fours, then the eight, each a multiply, a shift and a mask.
+// The value of eight decimal digits, the first in the lowest byte of w (a
+// byte of 0 counts as a leading zero): by pairs, then fours, then the
+// eight, each a multiply, a shift and a mask.
 static inline uint64_t eight_digits(uint64_t w)
 {
-    w -= 0x3030303030303030u;
+    w &= 0x0f0f0f0f0f0f0f0fu;
     w = (w * 10 + (w >> 8)) & 0x00ff00ff00ff00ffu;
     w = (w * 100 + (w >> 16)) & 0x0000ffff0000ffffu;
     return (w * 10000 + (w >> 32)) & 0xffffffffu;
@@ -325,13 +326,17 @@ static inline bool wide_token(size_t *q, uint64_t *start, start_text *text)
     unsigned n = (unsigned)__builtin_ctzll(~(uint64_t)digit);
     if (n < 11 || n > 20 || p[0] == '0' || !space(p[n]))
         return false;
-    // The digits to the right of 24 places, '0' before them: three words.
-    char d[24];
-    memset(d, '0', sizeof d);
-    memcpy(d + 24 - n, p, n);
-    uint64_t w[3];
-    memcpy(w, d, sizeof w);
-    u128 v = (u128)eight_digits(w[0]) * 10000000000000000u + eight_digits(w[1]) * 100000000u + eight_digits(w[2]);
+    // Three words: the last eight digits, the mid before them (3 to 8) and
+    // the lead before those (0 to 4), each word shifted to keep its own
+    // digits alone, at its top.
+    unsigned lead = n > 16 ? n - 16 : 0, mid = n - 8 - lead;
+    uint64_t first, middle, last;
+    memcpy(&first, p, 8);
+    memcpy(&middle, p + lead, 8);
+    memcpy(&last, p + n - 8, 8);
+    first = (first << 32) << (8 * (4 - lead));  // (a shift by 64 would be undefined)
+    middle <<= 8 * (8 - mid);
+    u128 v = (u128)eight_digits(first) * 10000000000000000u + eight_digits(middle) * 100000000u + eight_digits(last);
     if ((uint64_t)(v >> 64) != 0)
         return false;
     *text = {p, n};
