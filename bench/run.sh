@@ -111,14 +111,15 @@ compare "\`markmeet\`, 10,000 pairs to 1e6" "$old/build/markmeet < $out/pairs-10
   "$bin/bench/markmeet_plain < $out/pairs-10000.txt > /dev/null" "$bin/markmeet < $out/pairs-10000.txt > /dev/null" - 5
 
 # More than one core: the input split by lines with GNU parallel, two
-# programs at a time, against one program on the whole input: --pipepart,
+# programs at a time, against one program on the whole input (on the one
+# CPU of the rows above): --pipepart,
 # which reads a file's blocks in place, and --pipe, which passes a stream
 # through parallel itself.
 split_rows=""
 # split WHAT PROGRAM INPUT BLOCK RUNS: one row.
 split() {
   local one part pipe
-  read -r one part pipe <<< "$(bench/medians.py "$5" "$2 < $3 > /dev/null" \
+  read -r one part pipe <<< "$(bench/medians.py "$5" "$pin$2 < $3 > /dev/null" \
     "parallel --will-cite --pipepart -a $3 -k --block $4 -j2 $2 > /dev/null" \
     "parallel --will-cite --pipe -k --block $4 -j2 $2 < $3 > /dev/null")"
   echo "split $1: one $one, --pipepart $part, --pipe $pipe" >&2

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/big.h"
+#include "reference.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ TEST(big_walks, steps_is_that_many_single_steps)
 // Walks back from 2X, X = 4 (mod 6) above 2^128, choosing a predecessor at
 // random: 2u, or (u - 1) / 3 where u = 4 (mod 6). The start reached and
 // (X - 1) / 3 meet at X.
-std::vector<start> meeting_at(unsigned bits, unsigned back, unsigned long seed)
+std::vector<start> pair_meeting_at(unsigned bits, unsigned back, unsigned long seed)
 {
     gmp_randstate_t rs;
     gmp_randinit_default(rs);
@@ -234,17 +235,7 @@ std::vector<start> meeting_at(unsigned bits, unsigned back, unsigned long seed)
     mpz_ui_pow_ui(x.v, 2, bits);
     mpz_add_ui(x.v, x.v, seed);
     mpz_add_ui(x.v, x.v, (4 + 6 - mpz_fdiv_ui(x.v, 6)) % 6);
-    mpz_mul_2exp(u.v, x.v, 1);
-    for (unsigned i = 0; i < back; i++) {
-        if (mpz_fdiv_ui(u.v, 6) == 4 && gmp_urandomb_ui(rs, 1)) {
-            mpz_sub_ui(u.v, u.v, 1);
-            mpz_divexact_ui(u.v, u.v, 3);
-        } else {
-            mpz_mul_2exp(u.v, u.v, 1);
-        }
-    }
-    mpz_sub_ui(a.v, x.v, 1);
-    mpz_divexact_ui(a.v, a.v, 3);
+    meeting_at(x.v, back, [&](unsigned) { return gmp_urandomb_ui(rs, 1) != 0; }, a.v, u.v);
     gmp_randclear(rs);
     std::string name = "meeting at 2^" + std::to_string(bits) + " + ...";
     return {{name, decimal(a.v)}, {name, decimal(u.v)}, {name, decimal(x.v)}};
@@ -277,7 +268,7 @@ std::vector<pair_case> pairs()
     }
     for (unsigned bits : {129u, 200u, 1000u})
         for (unsigned back : {5u, 60u}) {
-            std::vector<start> t = meeting_at(bits, back, bits + back);
+            std::vector<start> t = pair_meeting_at(bits, back, bits + back);
             std::string name = t[0].name + ", " + std::to_string(back) + " steps back";
             p.push_back({name, t[0].decimal, t[1].decimal, t[2].decimal});
             p.push_back({name + ", swapped", t[1].decimal, t[0].decimal, t[2].decimal});

@@ -196,6 +196,8 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
         // looks first.
         {"1 1 : 5" + pad, "line 1: ':': not an integer"},
         {"1 1 5 12x" + pad, "line 1: '12x': not an integer"},
+        {"1 1 5 12345678901234567x" + pad, "line 1: '12345678901234567x': not an integer"},
+        {"1 1 12345678901 5:" + pad, "line 1: '5:': not an integer"},
         // Tokens longer than the buffer that begin with one or two zeros.
         {"-0" + std::string(65535, '9') + " 1", "line 1: '-0" + std::string(30, '9') + "... 1': " + range},
         {"-00" + std::string(65535, '9') + " 1", "line 1: '-00" + std::string(29, '9') + "... 1': " + range},

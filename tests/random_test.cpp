@@ -82,15 +82,22 @@ const pairs hard = {
     {1, 22},           {333, 4444},       {55555, 666666},   {7777777, 88888888}, {999999999, 1000000000},
 };
 
-TEST(programs, agree_with_the_reference_on_hard_pairs)
+// Both programs on in write the lines of want, and nothing on standard
+// error, and exit with status 0.
+void expect_answers(const std::string &in, const std::string &want)
 {
-    std::string in = input_of(hard), want = expected_of(hard);
     for (const char *p : {TABMEET, MARKMEET}) {
         SCOPED_TRACE(p);
         outcome o = run(p, in);
         expect_lines(o.out, want);
         EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, "");
     }
+}
+
+TEST(programs, agree_with_the_reference_on_hard_pairs)
+{
+    expect_answers(input_of(hard), expected_of(hard));
 }
 
 // The same large random input to both: byte for byte the same output, and
@@ -166,14 +173,7 @@ TEST(programs, agree_with_the_reference_past_32_bits)
     ps.insert(ps.end(), random.begin(), random.end());
     for (size_t i = 0; i < mixed.size(); i++)  // a wide start against a small one
         ps.emplace_back(i % 2 ? mixed[i].first : random[i].first, i % 2 ? random[i].second : mixed[i].second);
-    std::string in = input_of(ps), want = expected_of(ps);
-    for (const char *p : {TABMEET, MARKMEET}) {
-        SCOPED_TRACE(p);
-        outcome o = run(p, in);
-        expect_lines(o.out, want);
-        EXPECT_EQ(o.status, 0);
-        EXPECT_EQ(o.err, "");
-    }
+    expect_answers(input_of(ps), expected_of(ps));
 }
 
 // Runs prog with input written to a pipe in pieces of size bytes, each read
@@ -227,8 +227,12 @@ TEST(programs, every_way_in_gives_the_same_answers)
 // just past 2^64 - 1, which the quick path must leave, among them.
 TEST(programs, wide_starts_by_every_path)
 {
-    pairs ps = draw(30, 3000, 1, WIDEST), narrow = draw(31, 1000, 10000000000, 99999999999);
-    ps.insert(ps.end(), narrow.begin(), narrow.end());
+    pairs ps = draw(30, 3000, 1, WIDEST);
+    // Every length from 11 to 20 digits.
+    for (uint64_t lo = 10000000000, k = 0; k < 10; k++, lo *= 10) {
+        pairs some = draw(31 + (unsigned)k, 100, lo, k < 9 ? lo * 10 - 1 : WIDEST);
+        ps.insert(ps.end(), some.begin(), some.end());
+    }
     const uint64_t edges[] = {10000000000, 99999999999, 4294967296, 2147483648, 9999999999999999999u,
                               10000000000000000000u, WIDEST, WIDEST - 1, 12345678901234567890u};
     for (size_t i = 0; i < ps.size(); i += 97)
@@ -246,7 +250,7 @@ TEST(programs, wide_starts_by_every_path)
     const char *dress[] = {"", "+", "0", "+00"};
     for (size_t i = 0; i < ps.size(); i++) {
         auto [x, y] = ps[i];
-        add(std::to_string(x), std::to_string(y), dress[i % 4], dress[(i + 1) % 4], reference(x, y));
+        add(std::to_string(x), std::to_string(y), dress[i % 4], dress[i / 4 % 4], reference(x, y));
         if (i % 500 == 0)  // just past 2^64 - 1: the general rule, and GMP
             add("18446744073709551616", "99999999999999999999", "+", "0",
                 big_reference("18446744073709551616", "99999999999999999999"));
@@ -308,10 +312,8 @@ std::string power(unsigned long base, unsigned long k, long add)
     return n.text();
 }
 
-// Pairs that meet above 2^128: X = 2^128 + 6j is 4 (mod 6), so (X - 1) / 3
-// is odd and comes to X in one step; a start a few steps back from 2X (the
-// predecessors of u are 2u, and (u - 1) / 3 when u is 4 (mod 6)) comes to X
-// by 2X.
+// Pairs that meet above 2^128, at X = 2^128 + 6j, which is 4 (mod 6)
+// (meeting_at).
 text_pairs meeting_above_128_bits(int count)
 {
     text_pairs ps;
@@ -319,17 +321,7 @@ text_pairs meeting_above_128_bits(int count)
         big x, u, t;
         mpz_ui_pow_ui(x.z, 2, 128);
         mpz_add_ui(x.z, x.z, 6ul * (unsigned long)j);
-        mpz_mul_2exp(u.z, x.z, 1);
-        for (int back = 0; back < 8 + j % 5; back++) {
-            if (mpz_fdiv_ui(u.z, 6) == 4 && back % 3 != 2) {
-                mpz_sub_ui(u.z, u.z, 1);
-                mpz_divexact_ui(u.z, u.z, 3);
-            } else {
-                mpz_mul_2exp(u.z, u.z, 1);
-            }
-        }
-        mpz_sub_ui(t.z, x.z, 1);
-        mpz_divexact_ui(t.z, t.z, 3);
+        meeting_at(x.z, 8 + j % 5, [](unsigned back) { return back % 3 != 2; }, t.z, u.z);
         if (j % 2)
             ps.emplace_back(t.text(), u.text());
         else
@@ -380,20 +372,12 @@ TEST(programs, agree_with_the_reference_past_64_bits)
     ps.insert(ps.end(), above.begin(), above.end());
     ps.emplace_back(bigs[0], bigs[0]);
     ps.emplace_back(power(2, 300, 0), power(2, 290, 0));  // one on the other's trajectory
-    std::string in = text_input(ps) + "0 0\n", want = text_expected(ps);
-    for (const char *p : {TABMEET, MARKMEET}) {
-        SCOPED_TRACE(p);
-        outcome o = run(p, in);
-        expect_lines(o.out, want);
-        EXPECT_EQ(o.status, 0);
-        EXPECT_EQ(o.err, "");
-    }
+    expect_answers(text_input(ps) + "0 0\n", text_expected(ps));
     // Dressed with signs and leading zeros, and cut by reads.
     text_pairs some(ps.begin(), ps.begin() + 40);
-    std::string dressed, plain = text_input(some) + "0 0\n";
+    std::string dressed, plain = text_input(some) + "0 0\n", want = text_expected(some);
     for (const auto &[x, y] : some)
         dressed += "+" + x + "\t000" + y + "\r\n";
-    want = text_expected(some);
     for (const char *p : {TABMEET, MARKMEET}) {
         SCOPED_TRACE(p);
         expect_lines(run(p, dressed).out, want);

@@ -108,6 +108,27 @@ inline std::string big_reference(const std::string &A, const std::string &B)
     return ref_line(A, sa, B, sb, x.text());
 }
 
+// Two starts that meet at x, for x = 4 (mod 6): a = (x - 1) / 3, which is
+// odd and comes to x in one step, and u, walked back steps times from 2x,
+// which comes to x by 2x. A value v comes from 2v, and from (v - 1) / 3
+// when v = 4 (mod 6): third(i) says whether back step i takes the second
+// where it can.
+template <typename F>
+inline void meeting_at(const mpz_t x, unsigned steps, F third, mpz_t a, mpz_t u)
+{
+    mpz_mul_2exp(u, x, 1);
+    for (unsigned i = 0; i < steps; i++) {
+        if (mpz_fdiv_ui(u, 6) == 4 && third(i)) {
+            mpz_sub_ui(u, u, 1);
+            mpz_divexact_ui(u, u, 3);
+        } else {
+            mpz_mul_2exp(u, u, 1);
+        }
+    }
+    mpz_sub_ui(a, x, 1);
+    mpz_divexact_ui(a, a, 3);
+}
+
 inline std::string reference(uint64_t A, uint64_t B)
 {
     try {
