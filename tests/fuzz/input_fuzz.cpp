@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (big_pair) {  // a start past 2^64 - 1: the answer in GMP's form
                 qbig[0].sa = qbig[0].sb = 0;
                 mpz_set_ui(qbig[0].m, 0);
-                handed[0] = true;
+                handed[0] = any_handed = true;
             }
         }
         return finish();
