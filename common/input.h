@@ -308,7 +308,7 @@ static inline uint64_t eight_digits(uint64_t w)
 // 20 digits, and from_chars takes a multiply and a branch a digit: this
 // takes the length from two compares of 16 bytes, and the value from three
 // words of eight digits. On a million pairs to 2^64 - 1 the reading of the
-// input went from 148 to about 60 million cycles.
+// input went from 140 to 67 million cycles (bench/phases.h).
 static inline bool wide_token(size_t *q, uint64_t *start, start_text *text)
 {
 #ifdef __SSE2__
