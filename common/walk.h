@@ -355,7 +355,8 @@ static inline void choose_walks(void)
 {
 #ifdef WALK_AVX512
     vector_walks = avx512_walks_run();
-    build_wide_jumps();
+    if (vector_walks)
+        build_wide_jumps();
 #endif
 }
 

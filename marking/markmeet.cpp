@@ -71,14 +71,14 @@ int main(int argc, char **argv)
     };
     for (int n; (n = next_batch()) > 0; report_batch(n)) {
         if (big_pair) {
-            hand_over(0, small);
+            answer_big(small);
             continue;
         }
         for (int i = 0; i < n; i++) {
             too_high = false;
             small(qa[i], qb[i], &qm[i]);
             if (too_high)  // on in GMP
-                hand_over(i, small);
+                hand_over(i);
         }
     }
     return finish();

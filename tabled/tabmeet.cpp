@@ -137,7 +137,7 @@ int main(int argc, char **argv)
     for (int n; (n = next_batch()) > 0; report_batch(n), phase(PH_REPORT)) {
         phase(PH_PARSE);
         if (big_pair) {
-            hand_over(0, small);
+            answer_big(small);
             continue;
         }
         too_high = false;
@@ -150,7 +150,7 @@ int main(int argc, char **argv)
             too_high = false;
             solve(qa + i, qb + i, 1, true, qm + i);
             if (too_high)
-                hand_over(i, small);
+                hand_over(i);
         }
     }
     return finish();
