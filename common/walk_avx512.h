@@ -1,7 +1,7 @@
 // The batch walks of walk.h, eight walkers to a 512-bit vector register, for
-// CPUs with AVX-512 F (masks, compress) and DQ (64-bit multiplies). walk.h
-// includes this file after its scalar walks and takes these only where the
-// CPU has both (choose_walks). Each function here carries its own target
+// CPUs with AVX-512 F (masks, compress) and DQ (64-bit multiplies), built
+// on walk.h's jump tables. walk_choice.h takes these only where the CPU has
+// both (choose_walks). Each function here carries its own target
 // attribute, so the programs stay built for plain x86-64. Where the compiler
 // is not one for x86-64 or lacks the intrinsics, this file is empty.
 //
@@ -29,6 +29,8 @@
 // other's jumps, 0.50 to 0.61, and tabmeet as a whole 2 to 6% slower.
 #ifndef WALK_AVX512_H
 #define WALK_AVX512_H
+
+#include "walk.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && __has_include(<immintrin.h>)
 #define WALK_AVX512

@@ -17,9 +17,9 @@
 #include <cstdint>
 
 #include "../common/meet.h"
-#include "../common/walk.h"
+#include "../common/phases.h"
+#include "../common/walk_choice.h"
 #include "table.h"
-#include "../bench/phases.h"
 
 // The table bound: the largest value that gets an entry. The trajectories of
 // the starts up to 1,000,000 pass through values up to here (a few hundred

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../common/walk.h"
+#include "../common/walk_choice.h"
 
 namespace {
 
