@@ -89,23 +89,23 @@ static inline big_block big_read_block(uint64_t w, uint64_t limit, unsigned most
 }
 
 // n = (mul * n + c) / 2^b in place, as mul * (n >> b) plus the low part
-// (mul * (n mod 2^b) + c) / 2^b, which is exact and below 2^128.
+// (mul * (n mod 2^b) + c) / 2^b, which is exact and below 2^64: mul *
+// (n mod 2^b) / 2^b is below 3^a, and since every odd step but the last is
+// followed by a halving, c / 2^b = sum of 3^(a - j) / 2^(b - b_j) over the
+// odd steps j (b_j halvings before step j, b - b_j >= a - j) is below
+// 2 (3/2)^a. With a <= 40 the sum is below 1.3 * 10^19. mpz_limbs_finish
+// drops the zero limbs at the top of the result.
 static inline void big_apply(mpz_t n, const big_block &k)
 {
     mp_size_t size = (mp_size_t)mpz_size(n);
-    mp_limb_t *d = mpz_limbs_modify(n, size + 2);
+    mp_limb_t *d = mpz_limbs_modify(n, size + 1);
     uint64_t low_bits = k.b ? d[0] & (~(uint64_t)0 >> (64 - k.b)) : 0;
     u128 low = ((u128)k.mul * low_bits + k.c) >> k.b;
     if (k.b)
         mpn_rshift(d, d, size, k.b);
     d[size] = mpn_mul_1(d, d, size, k.mul);
-    d[size + 1] = 0;
-    mp_limb_t add[2] = {(mp_limb_t)low, (mp_limb_t)(low >> 64)};
-    mpn_add(d, d, size + 2, add, 2);  // no carry out: the result fits
-    size += 2;
-    while (size > 0 && d[size - 1] == 0)
-        size--;
-    mpz_limbs_finish(n, size);
+    mpn_add_1(d, d, size + 1, (mp_limb_t)low);  // no carry out: the result fits
+    mpz_limbs_finish(n, size + 1);
 }
 
 // The affine map of a block of many steps: n -> (p * n + c) / 2^b, p = 3^a.

@@ -155,6 +155,24 @@ std::vector<start> starts()
     return s;
 }
 
+// A word block whose result is two words shorter than the room it was
+// worked in (63 halvings and one tripling take 2^200 + 2^63 from four words
+// to three, in a room of five) leaves a number without zero words at its
+// top, which every GMP call after it needs.
+TEST(big_walks, word_block_leaves_no_zero_words_on_top)
+{
+    num n(power(2, 200, 0)), ref;
+    mpz_setbit(n.v, 63);
+    mpz_set(ref.v, n.v);
+    big_block k = big_read_block(mpz_getlimbn(n.v, 0), 1000, 63);
+    big_apply(n.v, k);
+    steps1(ref.v, k.steps);
+    ASSERT_EQ(mpz_size(ref.v), 3u);
+    EXPECT_EQ(mpz_size(n.v), 3u);
+    EXPECT_EQ(mpz_sizeinbase(n.v, 2), mpz_sizeinbase(ref.v, 2));
+    EXPECT_EQ(mpz_cmp(n.v, ref.v), 0) << text(n.v);
+}
+
 TEST(big_walks, distance_is_that_of_single_steps)
 {
     for (const start &t : starts()) {
