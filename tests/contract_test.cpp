@@ -13,6 +13,7 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include "reference.h"
 #include "run.h"
 
 namespace {
@@ -177,7 +178,10 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
         {std::string(1000, 'x'), "line 1: '" + std::string(32, 'x') + "...': not an integer"},
         {"0 5", "line 1: '0 5': " + range},
         {"+07 -0012", "line 1: '7 -12': " + range},
-        {"5 1" + std::string(1000000, '0'), "line 1: '5 1" + std::string(31, '0') + "...': " + range},
+        // A start too long to show whole is said to be so, with its length.
+        {"5 1" + std::string(1000000, '0'), "line 1: '5 1" + std::string(31, '0') + "...': " + range + ", not 1000001"},
+        {"+" + std::string(70000, '0') + "1" + std::string(1000000, '0') + " 5",
+         "line 1: '+" + std::string(31, '0') + "... 5': " + range + ", not 1000001"},
         {"+018446744073709551615 -1", "line 1: '18446744073709551615 -1': " + range},
         {"-2147483649 0", "line 1: '-2147483649 0': " + range},
         {"7", "line 1: '7': input ends inside a pair"},
@@ -236,7 +240,7 @@ TEST_P(each_program, starts_of_a_million_digits)
                                 std::string(1000000, '0') + " 7\n7 23\n");
     EXPECT_TRUE(o.out == line + line + L7_23) << o.out.size() << " bytes: " << o.out.substr(0, 100);
     EXPECT_EQ(o.err, std::string(p.name) + ": line 3: '1" + std::string(31, '0') +
-                         "... 7': starts must be positive integers of at most 1000000 digits\n");
+                         "... 7': starts must be positive integers of at most 1000000 digits, not 1000001\n");
     EXPECT_EQ(o.status, 1);
 
     FILE *in = tmpfile(), *out = tmpfile(), *err = tmpfile();
@@ -255,7 +259,7 @@ TEST_P(each_program, starts_of_a_million_digits)
     EXPECT_EQ(status_of(spawn(p.path, fileno(in), fileno(out), fileno(err), {}, true, data)), 1);
     EXPECT_EQ(slurp(out), L7_23);
     EXPECT_EQ(slurp(err), std::string(p.name) + ": line 1: '" + std::string(32, '7') +
-                              "... 1': starts must be positive integers of at most 1000000 digits\n");
+                              "... 1': starts must be positive integers of at most 1000000 digits, not 20971520\n");
     fclose(in);
 }
 
@@ -485,6 +489,11 @@ TEST_P(each_program, input_in_pieces)
          "18446744073709551615 needs 855 steps, 7 needs 8 steps, they meet at 40\n"
          "7 needs 8 steps, 18446744073709551615 needs 855 steps, they meet at 40\n",
          "line 2: '7': input ends inside a pair"},
+        // Twenty digits at the very end of what was read, where the bytes
+        // past it, left from an earlier read, are white space: the number
+        // goes on.
+        {{"1 1" + std::string(37, ' '), "1 1 7 12345678901234567890", "5 1 1 9\n"},
+         ones + ones + big_reference("7", "123456789012345678905") + ones, "line 1: '9': input ends inside a pair"},
         // Ten digits at the very end of what was read: the number goes on.
         {{repeat("1 1\n", 5), "2 3 77 1234567890", "1 5\n"},
          repeat(ones, 5) + "2 needs 0 steps, 3 needs 6 steps, they meet at 2\n" +
@@ -664,7 +673,8 @@ TEST_P(each_program, arguments)
     for (const char *part : {"standard input", "A needs SA steps, B needs SB steps, they meet at M",
                              "Exit status", "2 for a wrong call"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
-    EXPECT_NE(help.out.find("man " + name + "\n"), std::string::npos);
+    EXPECT_NE(help.out.find("man " + name + ", or from the source tree: man -l docs/" + name + ".1\n"),
+              std::string::npos);
     EXPECT_EQ(help.out.find("they meet at 40"), std::string::npos) << "read its input";
 }
 

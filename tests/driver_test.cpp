@@ -48,10 +48,13 @@ TEST(driver, walks_past_the_ceiling_go_on_in_gmp)
     ASSERT_GE(past, 100);
     ASSERT_LE(past, (int)ps.size() - 100);
     // And a pair of starts past 2^64, whose walk from below 2^64 climbs past
-    // the ceiling again.
-    const std::string big_start = "396140812571321687967719751681";
-    in += big_start + " 1980976057694848447\n";
-    want += big_reference(big_start, "1980976057694848447");
+    // the ceiling again: last, and first, before a batch whose second pair
+    // is handed over and whose first is not.
+    const std::string big_start = "396140812571321687967719751681",
+                      big_line = big_start + " 1980976057694848447\n",
+                      big_want = big_reference(big_start, "1980976057694848447");
+    in = big_line + "1 1\n" + in + big_line;
+    want = big_want + reference(1, 1) + want + big_want;
     for (const char *p : {TABMEET_LOW_CEILING, MARKMEET_LOW_CEILING}) {
         SCOPED_TRACE(p);
         outcome o = run(p, in);

@@ -370,6 +370,23 @@ TEST(programs, agree_with_the_reference_past_64_bits)
         ps.emplace_back(edges[i], edges[i]);
     }
     ps.insert(ps.end(), above.begin(), above.end());
+    // Pairs whose walks from above 2^64 come below it on one value, so
+    // that they are walked again from their starts: each way round, and
+    // the one whose walk together passes (2^128 - 1) / 3, where 3n + 1 is
+    // 2^128, with either walker.
+    big third, beside;
+    mpz_ui_pow_ui(third.z, 2, 128);
+    mpz_sub_ui(third.z, third.z, 1);
+    mpz_divexact_ui(third.z, third.z, 3);  // 128 steps from 2^128: meets beside at 2^64
+    mpz_ui_pow_ui(beside.z, 2, 64);
+    mpz_sub_ui(beside.z, beside.z, 1);
+    mpz_divexact_ui(beside.z, beside.z, 3);
+    mpz_mul_2exp(beside.z, beside.z, 64);  // 64 halvings and one step from 2^64
+    for (const auto &[x, y] : text_pairs{{"1980976057694848447", "40114765168320681068"},
+                                         {third.text(), beside.text()}}) {
+        ps.emplace_back(x, y);
+        ps.emplace_back(y, x);
+    }
     ps.emplace_back(bigs[0], bigs[0]);
     ps.emplace_back(power(2, 300, 0), power(2, 290, 0));  // one on the other's trajectory
     expect_answers(text_input(ps) + "0 0\n", text_expected(ps));
@@ -387,6 +404,20 @@ TEST(programs, agree_with_the_reference_past_64_bits)
 }
 
 // One pair of starts of 10,000 digits.
+// A batch whose starts above 2147483647 are all first of their pair, or all
+// second: the batch walks in 128 bits all the same.
+TEST(programs, wide_starts_on_one_side_of_a_batch)
+{
+    const pairs second = {{7, 23}, {1, 1980976057694848447}, {27, WIDEST}},
+                first = {{23, 7}, {1980976057694848447, 1}, {WIDEST, 27}};
+    for (const pairs *ps : {&second, &first}) {
+        std::string in;  // no terminator: the pairs make one batch
+        for (auto [x, y] : *ps)
+            in += std::to_string(x) + " " + std::to_string(y) + "\n";
+        expect_answers(in, expected_of(*ps));
+    }
+}
+
 TEST(programs, agree_with_the_reference_on_ten_thousand_digits)
 {
     gmp_randstate_t r;
