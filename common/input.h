@@ -217,6 +217,7 @@ struct token {
     long long line;   // the line it starts on, or 0 where it is still to be
                       // found at ib[at]
     size_t at;
+    size_t digits;    // the digits of a HUGE, leading zeros not counted
 };
 
 static int classify(const char *p, size_t n, int *val, uint64_t *start)
@@ -308,7 +309,7 @@ static inline uint64_t eight_digits(uint64_t w)
 // 20 digits, and from_chars takes a multiply and a branch a digit: this
 // takes the length from two compares of 16 bytes, and the value from three
 // words of eight digits. On a million pairs to 2^64 - 1 the reading of the
-// input went from 140 to 67 million cycles (bench/phases.h).
+// input went from 140 to 67 million cycles (phases.h).
 static inline bool wide_token(size_t *q, uint64_t *start, start_text *text)
 {
 #ifdef __SSE2__
@@ -382,7 +383,7 @@ static token next_token(void)
         if (ip < il)
             break;
         if (!refill(il))
-            return {nullptr, 0, END, 0, 0, 0, 0};
+            return {nullptr, 0, END, 0, 0, 0, 0, 0};
     }
     size_t j = ip, dropped = 0;
     for (;;) {
@@ -434,14 +435,15 @@ static token next_token(void)
         }
         ip = j;
         int kind = !number ? BAD : start ? big_value() : OUT;
-        return {longhead, dropped + j, kind, 0, 0, line, 0};
+        return {longhead, dropped + j, kind, 0, 0, line, 0, nbig};
     }
-    token t{ib + ip, j - ip, INT, 0, 0, 0, ip};
+    token t{ib + ip, j - ip, INT, 0, 0, 0, ip, 0};
     t.kind = classify(t.p, t.n, &t.val, &t.start);
     if (t.kind == BIG) {
         nbig = 0;
         keep_digits(t.p + (t.p[0] == '+'), t.n - (t.p[0] == '+'));
         t.kind = big_value();
+        t.digits = nbig;
     }
     if (dropped) {
         t.p = longhead;

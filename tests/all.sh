@@ -2,15 +2,48 @@
 # Every test: the suite in the optimised build, the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer (any report fails it), then
 # each fuzzer for a bounded time (FUZZ_SECONDS, 30 by default) from the
-# committed seeds, where clang++ with libFuzzer is at hand.
+# committed seeds, where clang++ with libFuzzer is at hand. The last lines
+# name every test that was skipped, and why, so that a green run that left
+# something out says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --workflow --preset test
-cmake --workflow --preset asan
+skips=()
+
+# Runs the workflow preset $1, whose tests run in the build folder $2, and
+# notes each test that CTest reports skipped with the reason it printed: a
+# GoogleTest skip's message, or a script's "skipped: ..." line.
+workflow() {
+  local out name reason
+  out=$(mktemp)
+  cmake --workflow --preset "$1" 2>&1 | tee "$out"
+  while read -r name; do
+    reason=$(awk -v t="$name" '
+      /^[0-9]+\/[0-9]+ Test: / { on = substr($0, index($0, " Test: ") + 7) == t; next }
+      on && /^<end of output>/ { exit }
+      on && prev ~ /: Skipped$/ { print; exit }
+      on && /skipped: / { sub(/.*skipped: /, ""); print; exit }
+      { prev = $0 }' "$2/Testing/Temporary/LastTest.log")
+    skips+=("$1: $name: ${reason:-no reason printed}")
+  done < <(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$out")
+  rm -f "$out"
+}
+
+summary() {
+  if [ ${#skips[@]} -eq 0 ]; then
+    echo "all: every test ran; none was skipped"
+  else
+    echo "all: ${#skips[@]} skipped:"
+    printf 'all:   %s\n' "${skips[@]}"
+  fi
+}
+
+workflow test build
+workflow asan build-asan
 
 if ! command -v clang++ >/dev/null; then
-  echo "all: fuzzers skipped: no clang++" >&2
+  skips+=("fuzzers: input_fuzz and solvers_fuzz: no clang++")
+  summary
   exit 0
 fi
 cmake --preset fuzz >/dev/null
@@ -27,3 +60,4 @@ for target in input solvers; do
      grep -vE '^#[0-9]+.*(NEW|REDUCE|pulse)' | tail -n 12)
   rm -rf "$found"
 done
+summary
