@@ -1,0 +1,398 @@
+// Starts written as integer expressions: a token of the bytes 0-9 + - * / ^
+// ( ) is evaluated exactly, in GMP.
+//
+// The contract of expr_value(p, n, max_digits, value, fault), for any bytes
+// p[0, n) (the callers pass n >= 1 bytes for which expr_byte holds):
+//  - Decimal literals (leading zeros allowed), binary + - * / ^ and
+//    parentheses; no unary operator ("-5", "2^-1", "2*+3" are malformed).
+//    ^ binds tightest and groups from the right (2^2^5 = 2^32); then * and /
+//    from the left; then + and - from the left.
+//  - / divides exactly or fails; values on the way may be negative; a
+//    negative exponent fails; 0^0 = 1.
+//  - The value must be positive, of at most max_digits decimal digits
+//    (exactly: max_digits nines pass, 10^max_digits does not).
+//  - True: value (mpz_init'ed by the caller) holds the value. False: fault
+//    says why, at the 1-based byte of the fault: the offending byte of a
+//    syntax fault (n + 1 where the token ends too early), the outermost
+//    '(' left open, the operator of a failing operation, the first digit of
+//    a literal too long; 0 for the final value's faults. The reason is a
+//    static string (the digit limit's is rebuilt when max_digits changes).
+//  - Syntax is checked over the whole token before any arithmetic, so a
+//    malformed token costs no arithmetic and gets a syntax fault.
+//  - Sizes are bounded before GMP is called, from the operands' actual bit
+//    lengths: an operation whose result could pass B = ceil(max_digits
+//    log2 10) + 64 bits (a value on the way may go a little past the limit)
+//    is refused without computing it, so 2^(10^100) costs nothing. The bits
+//    held at once stay within 4 B, and the bounds of all operations add up
+//    to at most 64 B, so that a long token of huge products cannot hang the
+//    program or exhaust its memory.
+//  - No recursion: the nesting depth is bounded by the token's length alone.
+//    Scratch (the stacks, a copy of a long literal) is static, kept between
+//    calls and grown to the longest token seen; values of more than
+//    EXPR_KEEP_LIMBS limbs are given back after each call. Not thread-safe.
+#ifndef EXPR_H
+#define EXPR_H
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <gmp.h>
+
+struct expr_fault {
+    size_t at;  // 1-based byte of the token; 0: the final value
+    const char *reason;
+};
+
+static const char expr_operand_expected[] = "a number or '(' is expected";
+static const char expr_operator_expected[] = "an operator or ')' is expected";
+static const char expr_unclosed[] = "'(' is not closed";
+static const char expr_stray[] = "')' has no '('";
+static const char expr_by_zero[] = "division by zero";
+static const char expr_remainder[] = "the division leaves a remainder";
+static const char expr_negative_exponent[] = "a negative exponent";
+static const char expr_not_positive[] = "the value is not positive";
+static const char expr_too_much_memory[] = "the expression needs too much memory";
+static const char expr_too_much_work[] = "the expression takes too much work";
+
+// GMP counts limbs in an int: 2^36 bits leaves room for its temporaries.
+// Only a limit of over 20 billion digits meets this cap.
+#define EXPR_MOST_BITS ((uint64_t)1 << 36)
+// Larger scratch values are given back after each call: a program that met
+// one huge expression does not hold its memory for the rest of the run.
+#define EXPR_KEEP_LIMBS 1024
+
+static inline bool expr_byte(char c)
+{
+    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '*' || c == '/' || c == '^' || c == '(' ||
+           c == ')';
+}
+
+struct expr_op {
+    char op;  // + - * / ^ or (
+    size_t at;
+};
+
+// Scratch kept between calls.
+static struct {
+    __mpz_struct *v;  // value stack: cap slots, the first `ready` initialised
+    expr_op *o;       // operator stack: cap entries
+    size_t cap, ready;
+    char *text;  // a long literal, NUL-terminated for mpz_set_str
+    size_t text_cap;
+    size_t shown;  // the limit written in too_many (0: none yet)
+    char too_many[64];
+} expr_s;
+
+// One evaluation.
+struct expr_run {
+    size_t nv, no, high;  // values and operators on the stacks; most values
+    size_t max_digits;
+    uint64_t limit;        // B: the bits a value on the way may have
+    bool capped;           // B is EXPR_MOST_BITS, below what max_digits allows
+    uint64_t held, work;   // bits on the stack; bounds of the operations so far
+    expr_fault *fault;
+};
+
+static inline bool expr_fail(expr_run *r, size_t at, const char *reason)
+{
+    r->fault->at = at;
+    r->fault->reason = reason;
+    return false;
+}
+
+static inline const char *expr_too_many(size_t max_digits)
+{
+    if (expr_s.shown != max_digits || expr_s.shown == 0) {
+        snprintf(expr_s.too_many, sizeof expr_s.too_many, "the value has more than %zu digits", max_digits);
+        expr_s.shown = max_digits;
+    }
+    return expr_s.too_many;
+}
+
+// A result that could pass B: past the digit limit, or past what GMP can
+// hold where B was capped below it.
+static inline bool expr_too_big(expr_run *r, size_t at)
+{
+    return expr_fail(r, at, r->capped ? expr_too_much_memory : expr_too_many(r->max_digits));
+}
+
+static inline uint64_t expr_bits(const mpz_t x)
+{
+    return mpz_sizeinbase(x, 2);  // 1 for 0
+}
+
+// ceil(d log2 10) from above: 3.321928095 > log2 10 = 3.3219280948873...
+static inline unsigned __int128 expr_digit_bits(size_t d)
+{
+    return ((unsigned __int128)d * 3321928095u + 999999999u) / 1000000000u;
+}
+
+// Room for a new value of at most `bound` bits while the stack holds what
+// it does, and for the work of making it (literals are not counted as work:
+// the token's length bounds them).
+static inline bool expr_room(expr_run *r, size_t at, uint64_t bound, bool operation)
+{
+    if (bound > r->limit)
+        return expr_too_big(r, at);
+    if (r->held + bound > 4 * r->limit)
+        return expr_fail(r, at, expr_too_much_memory);
+    if (operation) {
+        if (r->work + bound > 64 * r->limit)
+            return expr_fail(r, at, expr_too_much_work);
+        r->work += bound;
+    }
+    return true;
+}
+
+static inline mpz_ptr expr_slot(expr_run *r)
+{
+    if (r->nv == expr_s.ready)
+        mpz_init(&expr_s.v[expr_s.ready++]);
+    mpz_ptr x = &expr_s.v[r->nv++];
+    if (r->nv > r->high)
+        r->high = r->nv;
+    return x;
+}
+
+// Pushes the literal of the k digits q[0, k); at is its first byte.
+static inline bool expr_literal(expr_run *r, const char *q, size_t k, size_t at)
+{
+    while (k > 1 && q[0] == '0')  // leading zeros
+        q++, k--;
+    if (k > r->max_digits)
+        return expr_fail(r, at, expr_too_many(r->max_digits));
+    unsigned __int128 bound = expr_digit_bits(k);
+    if (!expr_room(r, at, bound > r->limit ? r->limit + 1 : (uint64_t)bound, false))
+        return false;
+    mpz_ptr x = expr_slot(r);
+    if (k <= 19) {  // below 10^19 < 2^64
+        uint64_t v = 0;
+        for (size_t i = 0; i < k; i++)
+            v = 10 * v + (uint64_t)(q[i] - '0');
+        mpz_set_ui(x, v);
+    } else {
+        if (k + 1 > expr_s.text_cap) {
+            char *t = (char *)realloc(expr_s.text, k + 1);
+            if (!t) {
+                r->nv--;
+                return expr_fail(r, at, expr_too_much_memory);
+            }
+            expr_s.text = t;
+            expr_s.text_cap = k + 1;
+        }
+        for (size_t i = 0; i < k; i++)
+            expr_s.text[i] = q[i];
+        expr_s.text[k] = 0;
+        mpz_set_str(x, expr_s.text, 10);  // digits only: cannot fail
+    }
+    r->held += expr_bits(x);
+    return true;
+}
+
+// The operator on top of the stack on the two values on top; the result
+// takes the place of the first.
+static inline bool expr_apply(expr_run *r)
+{
+    expr_op op = expr_s.o[--r->no];
+    mpz_ptr a = &expr_s.v[r->nv - 2], b = &expr_s.v[r->nv - 1];
+    uint64_t ba = expr_bits(a), bb = expr_bits(b), bound;
+    switch (op.op) {
+    case '+':
+    case '-':
+        bound = (ba > bb ? ba : bb) + 1;
+        if (!expr_room(r, op.at, bound, true))
+            return false;
+        (op.op == '+' ? mpz_add : mpz_sub)(a, a, b);
+        break;
+    case '*':
+        if (!expr_room(r, op.at, ba + bb, true))
+            return false;
+        mpz_mul(a, a, b);
+        break;
+    case '/':
+        if (mpz_sgn(b) == 0)
+            return expr_fail(r, op.at, expr_by_zero);
+        if (!expr_room(r, op.at, ba, true))
+            return false;
+        if (!mpz_divisible_p(a, b))
+            return expr_fail(r, op.at, expr_remainder);
+        mpz_divexact(a, a, b);
+        break;
+    default:  // '^'
+        if (mpz_sgn(b) < 0)
+            return expr_fail(r, op.at, expr_negative_exponent);
+        if (mpz_cmpabs_ui(a, 1) <= 0) {
+            // 0, 1 or -1: any exponent, however large, at no cost.
+            long v = mpz_sgn(a) == 0 ? (mpz_sgn(b) == 0) : (mpz_sgn(a) > 0 || mpz_even_p(b)) ? 1 : -1;
+            if (!expr_room(r, op.at, 2, true))
+                return false;
+            mpz_set_si(a, v);
+            break;
+        }
+        if (!mpz_fits_ulong_p(b))
+            return expr_too_big(r, op.at);
+        {
+            unsigned long e = mpz_get_ui(b);
+            // |a| = d 2^x, 0.5 <= |d| < 1; a^e has floor(e log2|a|) + 1
+            // bits. A tight log2, so that 2^300000000 passes a limit of
+            // 100,000,000 digits; the 1 to spare covers its rounding.
+            long x;
+            double d = mpz_get_d_2exp(&x, a);
+            double most = (double)e * ((double)x + std::log2(std::fabs(d))) + 2;
+            if (!(most <= (double)r->limit))
+                return expr_too_big(r, op.at);
+            if (!expr_room(r, op.at, (uint64_t)most, true))
+                return false;
+            mpz_pow_ui(a, a, e);
+        }
+        break;
+    }
+    r->nv--;
+    r->held = r->held - ba - bb + expr_bits(a);
+    return true;
+}
+
+// The whole token's syntax, without arithmetic and without a stack.
+static inline bool expr_syntax(const char *p, size_t n, expr_fault *fault)
+{
+    bool operand = true;  // a number or '(' comes next
+    size_t depth = 0, outer = 0;
+    const char *reason = nullptr;
+    size_t i = 0;
+    for (; i < n && !reason; i++) {
+        char c = p[i];
+        if (operand) {
+            if (c >= '0' && c <= '9') {
+                while (i + 1 < n && p[i + 1] >= '0' && p[i + 1] <= '9')
+                    i++;
+                operand = false;
+            } else if (c == '(') {
+                if (depth++ == 0)
+                    outer = i + 1;
+            } else {
+                reason = expr_operand_expected;
+            }
+        } else if (c == ')') {
+            if (depth == 0)
+                reason = expr_stray;
+            else
+                depth--;
+        } else if (c == '+' || c == '-' || c == '*' || c == '/' || c == '^') {
+            operand = true;
+        } else {
+            reason = expr_operator_expected;
+        }
+    }
+    if (reason) {
+        *fault = {i, reason};  // i is one past the offending byte
+        return false;
+    }
+    if (operand) {
+        *fault = {n + 1, expr_operand_expected};
+        return false;
+    }
+    if (depth > 0) {
+        *fault = {outer, expr_unclosed};
+        return false;
+    }
+    return true;
+}
+
+static inline int expr_rank(char op)
+{
+    return op == '^' ? 3 : op == '*' || op == '/' ? 2 : 1;
+}
+
+// Whether x, positive, has at most m digits: x < 10^m. The bit length
+// settles it but in a window about one bit wide, where 10^m is made.
+static inline bool expr_fits_digits(const mpz_t x, size_t m)
+{
+    uint64_t bits = expr_bits(x);
+    // 2^bits <= 10^m when bits <= m log2 10 (3.321928094 is below it).
+    if ((unsigned __int128)bits * 1000000000u <= (unsigned __int128)m * 3321928094u)
+        return true;
+    // x >= 2^(bits - 1) >= 10^m when bits - 1 >= m log2 10.
+    if ((unsigned __int128)(bits - 1) * 1000000000u >= (unsigned __int128)m * 3321928095u)
+        return false;
+    mpz_t t;
+    mpz_init(t);
+    mpz_ui_pow_ui(t, 10, m);
+    bool fits = mpz_cmp(x, t) < 0;
+    mpz_clear(t);
+    return fits;
+}
+
+static inline bool expr_evaluate(expr_run *r, const char *p, size_t n)
+{
+    for (size_t i = 0; i < n;) {
+        char c = p[i];
+        if (c >= '0' && c <= '9') {
+            size_t j = i;
+            while (j < n && p[j] >= '0' && p[j] <= '9')
+                j++;
+            if (!expr_literal(r, p + i, j - i, i + 1))
+                return false;
+            i = j;
+            continue;
+        }
+        if (c == ')') {
+            while (expr_s.o[r->no - 1].op != '(')
+                if (!expr_apply(r))
+                    return false;
+            r->no--;
+        } else if (c != '(') {
+            // Reduce what binds at least as tightly, but a ^ before a ^:
+            // that one groups from the right.
+            int rank = expr_rank(c);
+            while (r->no > 0 && expr_s.o[r->no - 1].op != '(' &&
+                   (expr_rank(expr_s.o[r->no - 1].op) > rank || (rank < 3 && expr_rank(expr_s.o[r->no - 1].op) == rank)))
+                if (!expr_apply(r))
+                    return false;
+        }
+        if (c != ')')
+            expr_s.o[r->no++] = {c, i + 1};
+        i++;
+    }
+    while (r->no > 0)
+        if (!expr_apply(r))
+            return false;
+    return true;
+}
+
+static inline bool expr_value(const char *p, size_t n, size_t max_digits, mpz_t value, expr_fault *fault)
+{
+    if (!expr_syntax(p, n, fault))
+        return false;
+    // A well-formed token holds at most (n + 1) / 2 values and n operators.
+    if (n + 1 > expr_s.cap) {
+        __mpz_struct *v = (__mpz_struct *)realloc(expr_s.v, (n + 1) * sizeof *v);
+        if (v)
+            expr_s.v = v;  // the initialised slots move as they are: GMP keeps no pointer to them
+        expr_op *o = v ? (expr_op *)realloc(expr_s.o, (n + 1) * sizeof *o) : nullptr;
+        if (!o) {
+            *fault = {0, expr_too_much_memory};
+            return false;
+        }
+        expr_s.o = o;
+        expr_s.cap = n + 1;
+    }
+    unsigned __int128 limit = expr_digit_bits(max_digits) + 64;
+    expr_run r = {0, 0, 0, max_digits, 0, false, 0, 0, fault};
+    r.capped = limit > EXPR_MOST_BITS;
+    r.limit = r.capped ? EXPR_MOST_BITS : (uint64_t)limit;
+    bool ok = expr_evaluate(&r, p, n);
+    if (ok && mpz_sgn(&expr_s.v[0]) <= 0)
+        ok = expr_fail(&r, 0, expr_not_positive);
+    if (ok && !expr_fits_digits(&expr_s.v[0], max_digits))
+        ok = expr_fail(&r, 0, expr_too_many(max_digits));
+    if (ok)
+        mpz_swap(value, &expr_s.v[0]);
+    for (size_t i = 0; i < r.high; i++)
+        if (expr_s.v[i]._mp_alloc > EXPR_KEEP_LIMBS)
+            mpz_realloc2(&expr_s.v[i], GMP_NUMB_BITS);
+    return ok;
+}
+
+#endif

@@ -1,0 +1,770 @@
+// expr.h against an evaluation that never reads text: random expression
+// trees, printed with the parentheses they need (and some they do not),
+// valued from the tree in GMP. Short random tokens, mostly malformed,
+// against a second reading by recursive descent into such a tree. Then
+// chosen cases for precedence, grouping, every fault and its position, the
+// digit limit exactly, and the sizes, memory and work that are refused
+// before GMP is called.
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../common/expr.h"
+
+namespace {
+
+// An mpz_t that clears itself.
+struct num {
+    mpz_t v;
+    num() { mpz_init(v); }
+    num(const num &o) { mpz_init_set(v, o.v); }
+    num &operator=(const num &) = delete;
+    ~num() { mpz_clear(v); }
+};
+
+std::string decimal(const mpz_t n)
+{
+    char *s = mpz_get_str(nullptr, 10, n);
+    std::string t(s);
+    void (*release)(void *, size_t);
+    mp_get_memory_functions(nullptr, nullptr, &release);
+    release(s, t.size() + 1);
+    return t;
+}
+
+std::string text(const mpz_t n)
+{
+    std::string t = decimal(n);
+    return t.size() > 60 ? t.substr(0, 25) + "...(" + std::to_string(t.size()) + " digits)" : t;
+}
+
+struct result {
+    bool ok;
+    num value;
+    expr_fault fault;
+};
+
+void evaluate(const std::string &t, size_t max_digits, result *r)
+{
+    r->fault = {12345, "untouched"};
+    r->ok = expr_value(t.data(), t.size(), max_digits, r->value.v, &r->fault);
+}
+
+// What a result reads as in a message.
+std::string shown(const result &r)
+{
+    if (r.ok)
+        return "value " + text(r.value.v);
+    return "fault at " + std::to_string(r.fault.at) + ": " + r.fault.reason;
+}
+
+const size_t LIMIT = 100000000;  // the programs' limit
+
+std::string too_many(size_t max_digits)
+{
+    return "the value has more than " + std::to_string(max_digits) + " digits";
+}
+
+// A tree of literals and binary operators.
+struct node {
+    char op;  // 0: a literal
+    std::string literal;  // as printed, leading zeros and all
+    int left, right;
+};
+
+struct tree {
+    std::vector<node> nodes;
+    std::vector<size_t> at;  // 1-based byte of each operator in the text
+};
+
+struct maker {
+    std::mt19937_64 rng;
+    tree t;
+
+    explicit maker(uint64_t seed) : rng(seed) {}
+    unsigned roll(unsigned n) { return (unsigned)(rng() % n); }
+
+    int literal(unsigned digits)
+    {
+        std::string s(roll(6) == 0 ? 1 + roll(3) : 0, '0');
+        for (unsigned i = 0; i < digits; i++)
+            s += (char)('0' + roll(10));
+        t.nodes.push_back({0, s, -1, -1});
+        return (int)t.nodes.size() - 1;
+    }
+
+    int op(char c, int l, int r)
+    {
+        t.nodes.push_back({c, "", l, r});
+        return (int)t.nodes.size() - 1;
+    }
+
+    int copy(int i)
+    {
+        node n = t.nodes[(size_t)i];
+        if (n.op) {
+            n.left = copy(n.left);
+            n.right = copy(n.right);
+        }
+        t.nodes.push_back(n);
+        return (int)t.nodes.size() - 1;
+    }
+
+    // An exponent: mostly small, at times negative or of any value (the
+    // reference drops trees whose exponents are large).
+    int exponent(int depth)
+    {
+        switch (roll(6)) {
+        case 0: {
+            int a = literal(1);
+            return op('-', a, literal(1));
+        }
+        case 1:
+            return make(depth < 2 ? depth : 1);
+        default:
+            return literal(1);
+        }
+    }
+
+    int make(int depth)
+    {
+        static const unsigned sizes[] = {1, 1, 1, 1, 1, 2, 3, 5, 8, 13, 20, 30, 45};
+        if (depth == 0 || roll(5) == 0)
+            return literal(sizes[roll(sizeof sizes / sizeof *sizes)]);
+        char c = "+-*/^"[roll(5)];
+        if (c == '^') {
+            int l = make(depth - 1);
+            return op(c, l, exponent(depth - 1));
+        }
+        if (c == '/' && roll(2) == 0) {
+            // An exact division, often: (q * d) / d.
+            int d = make(depth - 1);
+            int q = make(depth > 1 ? depth - 2 : 0);
+            int l = op('*', q, copy(d));
+            return op(c, l, d);
+        }
+        int l = make(depth - 1);
+        int r = make(depth - 1);
+        return op(c, l, r);
+    }
+
+    static int rank(char c) { return c == '^' ? 3 : c == '*' || c == '/' ? 2 : 1; }
+
+    // Parentheses that precedence and grouping require; at times redundant
+    // ones, a few levels or hundreds deep.
+    void print(int i, std::string &out, bool needed)
+    {
+        const node &n = t.nodes[(size_t)i];
+        size_t extra = roll(10) == 0 ? 1 + roll(3) : roll(60) == 0 ? 100 + roll(400) : 0;
+        size_t wrap = extra + needed;
+        out.append(wrap, '(');
+        if (n.op == 0) {
+            out += n.literal;
+        } else {
+            int r = rank(n.op);
+            const node &l = t.nodes[(size_t)n.left], &rt = t.nodes[(size_t)n.right];
+            bool left = l.op && (rank(l.op) < r || (rank(l.op) == r && n.op == '^'));
+            bool right = rt.op && (rank(rt.op) < r || (rank(rt.op) == r && n.op != '^'));
+            print(n.left, out, left);
+            out += n.op;
+            t.at[(size_t)i] = out.size();
+            print(n.right, out, right);
+        }
+        out.append(wrap, ')');
+    }
+};
+
+enum verdict { VALUE, FAULT, DROPPED };
+
+// The tree's value, valued from the tree alone, in the order of evaluation
+// (left operand, right operand, operator): the first fault met wins.
+struct reference {
+    const tree &t;
+    size_t most_digits = 0;  // of any literal or value below the root
+    uint64_t bits = 0;       // of all of those, each with 2 to spare
+    uint64_t widest = 0;     // bits of the widest of them
+    expr_fault fault{0, nullptr};
+
+    explicit reference(const tree &tr) : t(tr) {}
+
+    void note(const mpz_t x)
+    {
+        size_t d = mpz_sgn(x) == 0 ? 0 : mpz_sizeinbase(x, 10);
+        if (d > 1) {  // mpz_sizeinbase may be one too high: count them
+            num a;
+            mpz_abs(a.v, x);
+            d = decimal(a.v).size();
+        }
+        uint64_t b = mpz_sizeinbase(x, 2);
+        most_digits = std::max(most_digits, d);
+        bits += b + 2;
+        widest = std::max(widest, b);
+    }
+
+    verdict value(int i, mpz_t out, bool root)
+    {
+        const node &n = t.nodes[(size_t)i];
+        if (n.op == 0) {
+            mpz_set_str(out, n.literal.c_str(), 10);
+            note(out);
+            return VALUE;
+        }
+        num a, b;
+        verdict v = value(n.left, a.v, false);
+        if (v == VALUE)
+            v = value(n.right, b.v, false);
+        if (v != VALUE)
+            return v;
+        size_t at = t.at[(size_t)i];
+        switch (n.op) {
+        case '+':
+            mpz_add(out, a.v, b.v);
+            break;
+        case '-':
+            mpz_sub(out, a.v, b.v);
+            break;
+        case '*':
+            mpz_mul(out, a.v, b.v);
+            break;
+        case '/':
+            if (mpz_sgn(b.v) == 0) {
+                fault = {at, "division by zero"};
+                return FAULT;
+            }
+            if (!mpz_divisible_p(a.v, b.v)) {
+                fault = {at, "the division leaves a remainder"};
+                return FAULT;
+            }
+            mpz_divexact(out, a.v, b.v);
+            break;
+        default:
+            if (mpz_sgn(b.v) < 0) {
+                fault = {at, "a negative exponent"};
+                return FAULT;
+            }
+            if (mpz_cmp_ui(b.v, 12) > 0)
+                return DROPPED;
+            mpz_pow_ui(out, a.v, mpz_get_ui(b.v));
+        }
+        if (mpz_sizeinbase(out, 2) > 20000)
+            return DROPPED;
+        if (!root)
+            note(out);
+        return VALUE;
+    }
+};
+
+// Counts of what the random trees came to.
+struct tally {
+    int values = 0, not_positive = 0, by_zero = 0, remainder = 0, negative = 0, too_many = 0, deep = 0;
+};
+
+// Each tree twice: with a limit far above its values, and with one just
+// above the values below its root, so that the root's value falls on
+// either side of it (the bits held at once are kept within the limit).
+void check_tree(maker &m, tally *n)
+{
+    m.t.nodes.clear();
+    int root = m.make(1 + (int)m.roll(5));
+    m.t.at.assign(m.t.nodes.size(), 0);
+    std::string s;
+    m.print(root, s, false);
+    if (s.find("((((((((((") != std::string::npos)
+        n->deep++;
+    reference ref(m.t);
+    num want;
+    verdict v = ref.value(root, want.v, true);
+    if (v == DROPPED)
+        return;
+    size_t tight = std::max(ref.most_digits, (size_t)(2 * ref.widest + ref.bits) / 9 + 1) + m.roll(4);
+    for (size_t max_digits : {(size_t)1000000, tight}) {
+        SCOPED_TRACE(s + " with at most " + std::to_string(max_digits) + " digits");
+        result r;
+        evaluate(s, max_digits, &r);
+        if (v == FAULT) {
+            ASSERT_FALSE(r.ok) << shown(r);
+            EXPECT_EQ(r.fault.at, ref.fault.at);
+            EXPECT_STREQ(r.fault.reason, ref.fault.reason);
+            if (max_digits == tight)
+                (std::strcmp(ref.fault.reason, "division by zero") == 0 ? n->by_zero
+                 : std::strcmp(ref.fault.reason, "a negative exponent") == 0 ? n->negative
+                                                                             : n->remainder)++;
+            continue;
+        }
+        num a;
+        mpz_abs(a.v, want.v);
+        size_t digits = mpz_sgn(want.v) == 0 ? 0 : decimal(a.v).size();
+        size_t op_at = m.t.nodes[(size_t)root].op ? m.t.at[(size_t)root] : SIZE_MAX;
+        if (digits <= max_digits && mpz_sgn(want.v) > 0) {
+            ASSERT_TRUE(r.ok) << shown(r) << ", not " << text(want.v);
+            EXPECT_EQ(mpz_cmp(r.value.v, want.v), 0) << text(r.value.v) << ", not " << text(want.v);
+            n->values += max_digits == tight;
+        } else if (mpz_sgn(want.v) <= 0) {
+            // Past the limit and not positive: refused either way, by the
+            // bound of the root's operation or once computed.
+            ASSERT_FALSE(r.ok) << shown(r);
+            bool computed = r.fault.at == 0 && r.fault.reason == std::string("the value is not positive");
+            bool bounded = digits > max_digits && r.fault.at == op_at && r.fault.reason == too_many(max_digits);
+            EXPECT_TRUE(computed || bounded) << shown(r) << " for " << text(want.v);
+            n->not_positive += max_digits == tight;
+        } else {
+            // Positive, past the limit: by the bound of the root's operation
+            // or once computed, always for its digits.
+            ASSERT_FALSE(r.ok) << shown(r);
+            EXPECT_EQ(r.fault.reason, too_many(max_digits));
+            EXPECT_TRUE(r.fault.at == 0 || r.fault.at == op_at) << shown(r);
+            n->too_many++;
+        }
+    }
+}
+
+TEST(Expr, RandomTreesAgreeWithTheirValues)
+{
+    tally n;
+    for (uint64_t seed : {1u, 2u, 3u}) {
+        maker m(seed);
+        for (int i = 0; i < 4000; i++) {
+            check_tree(m, &n);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    // Every outcome was met often enough to matter.
+    EXPECT_GE(n.values, 1000);
+    EXPECT_GE(n.not_positive, 300);
+    EXPECT_GE(n.by_zero, 50);
+    EXPECT_GE(n.remainder, 300);
+    EXPECT_GE(n.negative, 50);
+    EXPECT_GE(n.too_many, 100);
+    EXPECT_GE(n.deep, 50);
+}
+
+// A second reading of the text, by recursive descent, into a tree for the
+// reference: for short tokens of any bytes of the alphabet, most of them
+// malformed. A syntax fault is the first byte that cannot go on a valid
+// token (n + 1 at its end), but for a '(' never closed: the outermost one.
+struct descent {
+    const std::string &s;
+    size_t i = 0;
+    tree t;
+    std::vector<size_t> open;  // the '(' not closed yet
+    expr_fault fault{0, nullptr};
+
+    explicit descent(const std::string &text) : s(text) {}
+
+    int fail(size_t at, const char *reason)
+    {
+        fault = {at, reason};
+        return -1;
+    }
+    bool next(const char *set) { return i < s.size() && std::strchr(set, s[i]) && s[i]; }
+    int op(char c, int l, int r, size_t at)
+    {
+        t.nodes.push_back({c, "", l, r});
+        t.at.push_back(at);
+        return (int)t.nodes.size() - 1;
+    }
+
+    int primary()
+    {
+        if (next("0123456789")) {
+            size_t j = i;
+            while (next("0123456789"))
+                i++;
+            t.nodes.push_back({0, s.substr(j, i - j), -1, -1});
+            t.at.push_back(0);
+            return (int)t.nodes.size() - 1;
+        }
+        if (!next("("))
+            return fail(i + 1, "a number or '(' is expected");
+        open.push_back(++i);
+        int e = sum();
+        if (e < 0)
+            return e;
+        if (i == s.size())
+            return fail(open.front(), "'(' is not closed");
+        if (!next(")"))
+            return fail(i + 1, "an operator or ')' is expected");
+        open.pop_back();
+        i++;
+        return e;
+    }
+    int power()
+    {
+        int b = primary();
+        if (b < 0 || !next("^"))
+            return b;
+        size_t at = ++i;
+        int e = power();
+        return e < 0 ? e : op('^', b, e, at);
+    }
+    int product()
+    {
+        int a = power();
+        while (a >= 0 && next("*/")) {
+            char c = s[i];
+            size_t at = ++i;
+            int b = power();
+            a = b < 0 ? b : op(c, a, b, at);
+        }
+        return a;
+    }
+    int sum()
+    {
+        int a = product();
+        while (a >= 0 && next("+-")) {
+            char c = s[i];
+            size_t at = ++i;
+            int b = product();
+            a = b < 0 ? b : op(c, a, b, at);
+        }
+        return a;
+    }
+    int whole()
+    {
+        int e = sum();
+        if (e < 0 || i == s.size())
+            return e;
+        return fail(i + 1, next(")") ? "')' has no '('" : "an operator or ')' is expected");
+    }
+};
+
+TEST(Expr, ShortTokensAgreeWithARecursiveReading)
+{
+    std::mt19937_64 rng(7);
+    const char *alphabet = "0123456789012345+-*/^()()";  // digits weigh more
+    int values = 0, faults = 0;
+    std::map<std::string, int> syntax;
+    for (int k = 0; k < 200000; k++) {
+        std::string s;
+        for (size_t n = 1 + rng() % 14; s.size() < n;)
+            s += alphabet[rng() % std::strlen(alphabet)];
+        SCOPED_TRACE(s);
+        result r;
+        evaluate(s, 10000, &r);  // far above the values kept, and huge powers refused at once
+        descent d(s);
+        int root = d.whole();
+        if (root < 0) {
+            ASSERT_FALSE(r.ok) << shown(r);
+            ASSERT_EQ(r.fault.at, d.fault.at) << r.fault.reason;
+            ASSERT_STREQ(r.fault.reason, d.fault.reason);
+            syntax[d.fault.reason]++;
+            continue;
+        }
+        reference ref(d.t);
+        num want;
+        verdict v = ref.value(root, want.v, true);
+        if (v == DROPPED)
+            continue;
+        if (v == FAULT) {
+            ASSERT_FALSE(r.ok) << shown(r);
+            ASSERT_EQ(r.fault.at, ref.fault.at) << r.fault.reason;
+            ASSERT_STREQ(r.fault.reason, ref.fault.reason);
+            faults++;
+        } else if (mpz_sgn(want.v) <= 0) {
+            ASSERT_FALSE(r.ok) << shown(r);
+            ASSERT_EQ(r.fault.at, 0u);
+            ASSERT_STREQ(r.fault.reason, "the value is not positive");
+            faults++;
+        } else {
+            ASSERT_TRUE(r.ok) << shown(r);
+            ASSERT_EQ(mpz_cmp(r.value.v, want.v), 0) << text(r.value.v) << ", not " << text(want.v);
+            values++;
+        }
+    }
+    EXPECT_GE(values, 10000);
+    EXPECT_GE(faults, 2000);
+    for (const char *reason : {"a number or '(' is expected", "an operator or ')' is expected", "'(' is not closed",
+                               "')' has no '('"})
+        EXPECT_GE(syntax[reason], 2000) << reason;
+}
+
+struct chosen {
+    const char *text;
+    size_t max_digits;
+    const char *value;  // nullptr: a fault
+    size_t at;
+    const char *reason;
+};
+
+const chosen cases[] = {
+    // Precedence and grouping.
+    {"2^2^5", LIMIT, "4294967296", 0, nullptr},
+    {"2^3^2", LIMIT, "512", 0, nullptr},
+    {"(2^3)^2", LIMIT, "64", 0, nullptr},
+    {"2^(1+1)^3", LIMIT, "256", 0, nullptr},
+    {"100/10/5", LIMIT, "2", 0, nullptr},
+    {"8/2*4", LIMIT, "16", 0, nullptr},
+    {"8/(2*4)", LIMIT, "1", 0, nullptr},
+    {"10-2-3", LIMIT, "5", 0, nullptr},
+    {"10-(2-3)", LIMIT, "11", 0, nullptr},
+    {"7-2*3", LIMIT, "1", 0, nullptr},
+    {"2+3*4^2", LIMIT, "50", 0, nullptr},
+    {"2*3^2", LIMIT, "18", 0, nullptr},
+    {"(2+3)*4", LIMIT, "20", 0, nullptr},
+    {"(1-3)^2", LIMIT, "4", 0, nullptr},
+    {"(0-2)^3+9", LIMIT, "1", 0, nullptr},
+    {"(2^100-1)/3", LIMIT, "422550200076076467165567735125", 0, nullptr},
+    {"007", LIMIT, "7", 0, nullptr},
+    {"(00012)", LIMIT, "12", 0, nullptr},
+    {"18446744073709551616*18446744073709551616", LIMIT, "340282366920938463463374607431768211456", 0, nullptr},
+    {"0^0", LIMIT, "1", 0, nullptr},
+    {"1^(10^100)", LIMIT, "1", 0, nullptr},
+    {"(0-1)^(10^100)+2", LIMIT, "3", 0, nullptr},
+    {"(0-1)^(10^100+1)+2", LIMIT, "1", 0, nullptr},
+    {"0^(10^100)+1", LIMIT, "1", 0, nullptr},
+    // The final value.
+    {"2-1-1", LIMIT, nullptr, 0, "the value is not positive"},
+    {"3-5", LIMIT, nullptr, 0, "the value is not positive"},
+    {"0", LIMIT, nullptr, 0, "the value is not positive"},
+    {"000", LIMIT, nullptr, 0, "the value is not positive"},
+    {"1-1", LIMIT, nullptr, 0, "the value is not positive"},
+    // Syntax, at the offending byte.
+    {"2^^3", LIMIT, nullptr, 3, "a number or '(' is expected"},
+    {"2^-1", LIMIT, nullptr, 3, "a number or '(' is expected"},
+    {"-5", LIMIT, nullptr, 1, "a number or '(' is expected"},
+    {"+5", LIMIT, nullptr, 1, "a number or '(' is expected"},
+    {"2*+3", LIMIT, nullptr, 3, "a number or '(' is expected"},
+    {"()", LIMIT, nullptr, 2, "a number or '(' is expected"},
+    {"5+", LIMIT, nullptr, 3, "a number or '(' is expected"},
+    {"(", LIMIT, nullptr, 2, "a number or '(' is expected"},
+    {"2(3)", LIMIT, nullptr, 2, "an operator or ')' is expected"},
+    {"(2)3", LIMIT, nullptr, 4, "an operator or ')' is expected"},
+    {"(2)(3)", LIMIT, nullptr, 4, "an operator or ')' is expected"},
+    {"(2^10", LIMIT, nullptr, 1, "'(' is not closed"},
+    {"((2)", LIMIT, nullptr, 1, "'(' is not closed"},
+    {"(1)+((2)", LIMIT, nullptr, 5, "'(' is not closed"},
+    {"2^10)", LIMIT, nullptr, 5, "')' has no '('"},
+    {"(1))+(2", LIMIT, nullptr, 4, "')' has no '('"},
+    {")", LIMIT, nullptr, 1, "a number or '(' is expected"},
+    // Syntax is judged before any arithmetic.
+    {"(1/0", LIMIT, nullptr, 1, "'(' is not closed"},
+    {"1/0)", LIMIT, nullptr, 4, "')' has no '('"},
+    {"2^(10^100)+", LIMIT, nullptr, 12, "a number or '(' is expected"},
+    // Operations, at the operator; the first one evaluated that fails.
+    {"1/0", LIMIT, nullptr, 2, "division by zero"},
+    {"1+2*3/0", LIMIT, nullptr, 6, "division by zero"},
+    {"(2^100)/3", LIMIT, nullptr, 8, "the division leaves a remainder"},
+    {"7/2", LIMIT, nullptr, 2, "the division leaves a remainder"},
+    {"8/3*3", LIMIT, nullptr, 2, "the division leaves a remainder"},
+    {"0/0", LIMIT, nullptr, 2, "division by zero"},
+    {"2^(0-1)", LIMIT, nullptr, 2, "a negative exponent"},
+    {"2^3^(0-1)", LIMIT, nullptr, 4, "a negative exponent"},
+    {"(1-1)^(0-1)", LIMIT, nullptr, 6, "a negative exponent"},
+    {"1/0+2^(0-1)", LIMIT, nullptr, 2, "division by zero"},
+    {"2^(0-1)+1/0", LIMIT, nullptr, 2, "a negative exponent"},
+    // Refused by their size, before GMP is called.
+    {"2^(10^100)", LIMIT, nullptr, 2, "the value has more than 100000000 digits"},
+    {"2^(2^70)", LIMIT, nullptr, 2, "the value has more than 100000000 digits"},
+    {"10^99999999999", LIMIT, nullptr, 3, "the value has more than 100000000 digits"},
+    {"(10^60000000)*(10^60000000)", LIMIT, nullptr, 14, "the value has more than 100000000 digits"},
+    {"3-(10^(10^100))", LIMIT, nullptr, 6, "the value has more than 100000000 digits"},
+    // The limit exactly: 50 digits pass, 51 do not; a value on the way may
+    // go a little past it, not far.
+    {"10^50-1", 50, "99999999999999999999999999999999999999999999999999", 0, nullptr},
+    {"10^50", 50, nullptr, 0, "the value has more than 50 digits"},
+    {"10^49", 50, "10000000000000000000000000000000000000000000000000", 0, nullptr},
+    {"10^51/100", 50, "10000000000000000000000000000000000000000000000000", 0, nullptr},
+    {"10^51/10", 50, nullptr, 0, "the value has more than 50 digits"},
+    {"10^200/10^150", 50, nullptr, 3, "the value has more than 50 digits"},
+    {"2^166", 50, "93536104789177786765035829293842113257979682750464", 0, nullptr},
+    {"2^167", 50, nullptr, 0, "the value has more than 50 digits"},
+    {"99999999999999999999999999999999999999999999999999", 50,
+     "99999999999999999999999999999999999999999999999999", 0, nullptr},
+    {"00099999999999999999999999999999999999999999999999999", 50,
+     "99999999999999999999999999999999999999999999999999", 0, nullptr},
+    {"2+(100000000000000000000000000000000000000000000000000)", 50, nullptr, 4,
+     "the value has more than 50 digits"},
+    {"9", 1, "9", 0, nullptr},
+    {"3^2", 1, "9", 0, nullptr},
+    {"10", 1, nullptr, 1, "the value has more than 1 digits"},
+    {"5+5", 1, nullptr, 0, "the value has more than 1 digits"},
+};
+
+TEST(Expr, ChosenCases)
+{
+    for (const chosen &c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " with at most " + std::to_string(c.max_digits) + " digits");
+        result r;
+        evaluate(c.text, c.max_digits, &r);
+        if (c.value) {
+            ASSERT_TRUE(r.ok) << shown(r);
+            EXPECT_EQ(decimal(r.value.v), c.value);
+        } else {
+            ASSERT_FALSE(r.ok) << shown(r);
+            EXPECT_EQ(r.fault.at, c.at);
+            EXPECT_STREQ(r.fault.reason, c.reason);
+        }
+    }
+}
+
+std::string times(const std::string &s, size_t k)
+{
+    std::string t;
+    for (size_t i = 0; i < k; i++)
+        t += s;
+    return t;
+}
+
+// Tokens too long to write out: deep nesting, long chains, parentheses
+// left open by the tens of thousands.
+TEST(Expr, DeepAndLong)
+{
+    struct built {
+        std::string text;
+        const char *value;
+        size_t at;
+        const char *reason;
+    };
+    const std::string open(30000, '('), close(30000, ')');
+    const built tokens[] = {
+        {open + "1" + close, "1", 0, nullptr},
+        {open + "2" + close + "^" + open + "3" + close, "8", 0, nullptr},
+        {times("(1+", 20000) + "1" + std::string(20000, ')'), "20001", 0, nullptr},
+        {"2^" + times("1^", 29999) + "5", "2", 0, nullptr},
+        {times("1^", 30000) + "0", "1", 0, nullptr},
+        {"1" + times("+1", 29999), "30000", 0, nullptr},
+        {times("2*", 1000) + "1" + times("/2", 999), "2", 0, nullptr},
+        {std::string(40000, '(') + "1", nullptr, 1, "'(' is not closed"},
+        {std::string(40000, '('), nullptr, 40001, "a number or '(' is expected"},
+        {"1" + std::string(40000, ')'), nullptr, 2, "')' has no '('"},
+        {open + "1" + close + ")", nullptr, 60002, "')' has no '('"},
+        {open + "1" + close.substr(1), nullptr, 1, "'(' is not closed"},
+        {"(1)+" + open + "1" + close.substr(1), nullptr, 5, "'(' is not closed"},
+        {open + "1/0" + close, nullptr, 30002, "division by zero"},
+    };
+    for (const built &b : tokens) {
+        SCOPED_TRACE(b.text.substr(0, 40) + "... (" + std::to_string(b.text.size()) + " bytes)");
+        result r;
+        evaluate(b.text, LIMIT, &r);
+        if (b.value) {
+            ASSERT_TRUE(r.ok) << shown(r);
+            EXPECT_EQ(decimal(r.value.v), b.value);
+        } else {
+            ASSERT_FALSE(r.ok) << shown(r);
+            EXPECT_EQ(r.fault.at, b.at);
+            EXPECT_STREQ(r.fault.reason, b.reason);
+        }
+    }
+}
+
+// Large values, checked by their bits rather than printed.
+TEST(Expr, LargeValues)
+{
+    result r;
+    evaluate("2^10000000+1", LIMIT, &r);
+    ASSERT_TRUE(r.ok) << shown(r);
+    EXPECT_EQ(mpz_sizeinbase(r.value.v, 2), 10000001u);
+    EXPECT_EQ(mpz_popcount(r.value.v), 2u);
+    EXPECT_EQ(mpz_tstbit(r.value.v, 0), 1);
+
+    // About 90 million digits: a loose bound on 2^300000000 would refuse it.
+    evaluate("2^300000000", LIMIT, &r);
+    ASSERT_TRUE(r.ok) << shown(r);
+    EXPECT_EQ(mpz_sizeinbase(r.value.v, 2), 300000001u);
+    EXPECT_EQ(mpz_popcount(r.value.v), 1u);
+
+    // The programs' limit exactly: 10^100000000 - 1 passes, on the way
+    // through a value of one digit more.
+    evaluate("10^100000000-1", LIMIT, &r);
+    ASSERT_TRUE(r.ok) << shown(r);
+    EXPECT_EQ(mpz_sizeinbase(r.value.v, 2), 332192810u);
+    mpz_add_ui(r.value.v, r.value.v, 1);
+    EXPECT_EQ(mpz_scan1(r.value.v, 0), 100000000u);  // 10^k = 2^k 5^k
+    EXPECT_TRUE(mpz_divisible_ui_p(r.value.v, 1220703125u));  // 5^13
+}
+
+// The bits held at once and the work of a token, with 50 digits allowed: a
+// value on the way may have B = ceil(50 log2 10) + 64 = 231 bits, the stack
+// 4 B = 924 bits, the operations' bounds add up to 64 B = 14784 bits.
+TEST(Expr, MemoryAndWork)
+{
+    const std::string x = "1" + std::string(49, '0');  // 10^49: 163 bits
+    result r;
+
+    // Four of them held at once and a sum of 164 bits: 816 bits.
+    evaluate(x + "+(" + x + "+(" + x + "+" + x + "))", 50, &r);
+    ASSERT_TRUE(r.ok) << shown(r);
+    num num4;
+    mpz_set_str(num4.v, ("4" + std::string(49, '0')).c_str(), 10);
+    EXPECT_EQ(mpz_cmp(r.value.v, num4.v), 0) << text(r.value.v);
+
+    // Five: 979 bits, refused at the sum that would make it.
+    std::string five = x + "+(" + x + "+(" + x + "+(" + x + "+" + x + ")))";
+    evaluate(five, 50, &r);
+    ASSERT_FALSE(r.ok) << shown(r);
+    EXPECT_EQ(r.fault.at, five.rfind('+') + 1);
+    EXPECT_STREQ(r.fault.reason, "the expression needs too much memory");
+
+    // At the edge: four of them and 2^107 or 2^108 held while a sum of
+    // 164 bits is made, 924 or 925 bits.
+    for (int k : {107, 108}) {
+        num y;
+        mpz_ui_pow_ui(y.v, 2, (unsigned long)k);
+        std::string edge = x + "+(" + x + "+(" + x + "+(" + decimal(y.v) + "+" + x + ")))";
+        evaluate(edge, 50, &r);
+        if (k == 107) {
+            ASSERT_TRUE(r.ok) << shown(r);
+            mpz_add(y.v, y.v, num4.v);
+            EXPECT_EQ(mpz_cmp(r.value.v, y.v), 0) << text(r.value.v);
+        } else {
+            ASSERT_FALSE(r.ok) << shown(r);
+            EXPECT_EQ(r.fault.at, edge.rfind('+') + 1);
+            EXPECT_STREQ(r.fault.reason, "the expression needs too much memory");
+        }
+    }
+
+    // x - x + x - ...: each operation bounded by 164 bits, so 90 of them
+    // fit in 14784 and the 91st does not.
+    std::string chain = x;
+    for (int k = 1; k <= 91; k++)
+        chain += (k % 2 ? "-" : "+") + x;
+    std::string ninety = chain.substr(0, chain.rfind('-'));
+    evaluate(ninety, 50, &r);
+    ASSERT_TRUE(r.ok) << shown(r);
+    EXPECT_EQ(decimal(r.value.v), x);
+    evaluate(chain, 50, &r);
+    ASSERT_FALSE(r.ok) << shown(r);
+    EXPECT_EQ(r.fault.at, chain.rfind('-') + 1);
+    EXPECT_STREQ(r.fault.reason, "the expression takes too much work");
+
+    // The same token under the programs' limit is no work at all.
+    evaluate(chain, LIMIT, &r);
+    ASSERT_FALSE(r.ok) << shown(r);
+    EXPECT_EQ(r.fault.at, 0u);
+    EXPECT_STREQ(r.fault.reason, "the value is not positive");
+}
+
+// Each call stands alone: a fault half-way leaves nothing behind, and the
+// reason for the digit limit follows the limit of the call.
+TEST(Expr, CallsAreIndependent)
+{
+    result r;
+    evaluate("5+(3*(2^(0-1)))", LIMIT, &r);
+    ASSERT_FALSE(r.ok);
+    evaluate("4", LIMIT, &r);
+    ASSERT_TRUE(r.ok) << shown(r);
+    EXPECT_EQ(decimal(r.value.v), "4");
+    evaluate("10^5", 3, &r);
+    ASSERT_FALSE(r.ok);
+    EXPECT_STREQ(r.fault.reason, "the value has more than 3 digits");
+    evaluate("10^5", 4, &r);
+    ASSERT_FALSE(r.ok);
+    EXPECT_STREQ(r.fault.reason, "the value has more than 4 digits");
+    evaluate("10^4", 5, &r);
+    ASSERT_TRUE(r.ok) << shown(r);
+}
+
+TEST(Expr, Bytes)
+{
+    const char *set = "0123456789+-*/^()";
+    for (int c = 0; c < 256; c++)
+        EXPECT_EQ(expr_byte((char)c), c != 0 && std::strchr(set, c) != nullptr) << "byte " << c;
+}
+
+}  // namespace
