@@ -183,6 +183,12 @@ static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t 
     mpz_clear(v);
 }
 
+// Called between the blocks of a walk while the value walked is above
+// BIG_DC_BITS bits, with its bits: a program may show there how far a long
+// walk has come. Each such block costs a multiply of the value's size, so
+// the call costs nothing beside it.
+static void (*big_progress)(size_t bits);
+
 // Where a walk stops before its step limit.
 enum big_until {
     BIG_ON,          // nowhere: exactly `limit` steps
@@ -271,6 +277,8 @@ static inline uint64_t big_walk(mpz_t n, uint64_t limit, big_until until)
             mpz_add_ui(n, n, 1);
             s++;
         } else if (bits > BIG_DC_BITS) {
+            if (big_progress)
+                big_progress(bits);
             // The low bits - 64 bits decide up to bits - 65 halvings: every
             // value inside stays at 2^64 or more.
             mpz_set_ui(r.p, 1);

@@ -17,6 +17,8 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <gmp.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "expr.h"
 #include "output.h"
 
 // 64 KiB: reads stay few, and the buffer stays in cache beside the tables.
@@ -54,12 +57,17 @@ static long long held_line;
 // The value of the last start read that is above 2^64 - 1 (next_token).
 static mpz_t token_big;
 
+// Why an expression longer than the buffer is refused: its text is not
+// kept.
+static char long_expression[64];
+
 static void input_begin(void)
 {
     static bool once;
     if (!once)
         mpz_init(token_big);
     once = true;
+    snprintf(long_expression, sizeof long_expression, "an expression may be at most %d bytes long", (int)IBUFSZ - 1);
     ip = il = counted = 0;
     ended = false;
     lines = 0;
@@ -166,34 +174,108 @@ static inline bool space(char c)
 // What a token is: none; an integer that fits in 32 bits; one above
 // 2147483647 that fits in 64 unsigned bits (a start); one above that of at
 // most BIG_DIGITS digits (a start too); one of more digits (too long to be
-// a start); any other integer (a negative one out of 32 bits); no integer.
-enum { END, INT, WIDE, BIG, HUGE, OUT, BAD };
+// a start); any other integer (a negative one out of 32 bits); an
+// expression (expr.h) whose value is a start; an expression refused
+// (malformed, or its value no start); no integer.
+enum { END, INT, WIDE, BIG, HUGE, OUT, EXPR, REFUSED, BAD };
 
-// The most digits a start may have, leading zeros not counted. A start's
-// walk grows with its length (seven steps a bit, on average), and so does
-// its line: a pair of million-digit starts is answered in seconds, and its
-// step counts stay far inside 32 bits. (A test build may set it lower.)
+// The most digits a start may have, leading zeros not counted, literal or
+// expression: 100,000,000 digits are 41.5 MB as a number, and such a start
+// walks down to 1 in a few minutes. (A test build may set it lower.)
 #ifndef BIG_DIGITS
-#define BIG_DIGITS 1000000
+#define BIG_DIGITS 100000000
 #endif
 
-// The digits of the start being read, when it is above 2^64 - 1: the first
-// BIG_DIGITS + 1 only, however long the token, so that memory stays bounded
-// (the pages of the array that are never written cost nothing). nbig
-// counts them all, leading zeros not counted.
-static char bigdigits[BIG_DIGITS + 2];
-static size_t nbig;
+// Ends the run when memory for a start cannot be had: GMP would end it the
+// same way a moment later, without a word.
+static void out_of_memory(void)
+{
+    complain(0, nullptr, 0, "out of memory");
+    exit(finish());
+}
+
+// The digits of the start being read, when it is above 2^64 - 1, nineteen
+// to a word as they come (10^19 - 1 fits in one), so that a start of the
+// most digits takes 42 MB here rather than 100: words[0, nwords) are full,
+// part holds the npart digits after them. Only the first BIG_DIGITS + 1
+// digits are kept, however long the token; nbig counts them all, leading
+// zeros not counted. The store grows with the longest start read.
+static uint64_t *words;
+static size_t nwords, words_room, nbig;
+static uint64_t part;
+static unsigned npart;
 
 static void keep_digits(const char *p, size_t n)
 {
     if (nbig == 0)
         for (; n > 0 && *p == '0'; n--)
             p++;
-    if (nbig <= BIG_DIGITS) {
-        size_t k = n < BIG_DIGITS + 1 - nbig ? n : BIG_DIGITS + 1 - nbig;
-        memcpy(bigdigits + nbig, p, k);
-    }
+    size_t keep = nbig > BIG_DIGITS ? 0 : n < BIG_DIGITS + 1 - nbig ? n : BIG_DIGITS + 1 - nbig;
     nbig += n;
+    for (size_t i = 0; i < keep; i++) {
+        part = part * 10 + (uint64_t)(p[i] - '0');
+        if (++npart < 19)
+            continue;
+        if (nwords == words_room) {
+            const size_t most = (BIG_DIGITS + 1) / 19 + 1;  // the digits kept, in words
+            size_t room = words_room ? 2 * words_room : 1024;
+            room = room < most ? room : most;
+            uint64_t *w = (uint64_t *)realloc(words, room * sizeof *w);
+            if (!w)
+                out_of_memory();
+            words = w;
+            words_room = room;
+        }
+        words[nwords++] = part;
+        part = 0;
+        npart = 0;
+    }
+}
+
+static void keep_begin(void)
+{
+    nbig = nwords = 0;
+    part = 0;
+    npart = 0;
+}
+
+// 10^(19 * 2^j), made as they are first needed.
+static mpz_t ten_pow[64];
+static int ten_pows;
+
+static const mpz_t &ten_to_19_times_2_to(int j)
+{
+    for (; ten_pows <= j; ten_pows++) {
+        mpz_init(ten_pow[ten_pows]);
+        if (ten_pows == 0)
+            mpz_ui_pow_ui(ten_pow[0], 10, 19);
+        else
+            mpz_mul(ten_pow[ten_pows], ten_pow[ten_pows - 1], ten_pow[ten_pows - 1]);
+    }
+    return ten_pow[j];
+}
+
+// v = the n >= 1 words w, most significant first, read as digits in base
+// 10^19: by halves, the high part times 10^(19 k) plus the low k words, k a
+// power of two, so that the cost is that of a few multiplies of the whole
+// size (a word at a time would be quadratic). depth bounds the scratch
+// numbers: one a level, log2 n + 1 levels.
+static void words_value(mpz_t v, const uint64_t *w, size_t n, int depth)
+{
+    static mpz_t low[64];
+    static int lows;
+    if (n == 1) {
+        mpz_set_ui(v, w[0]);
+        return;
+    }
+    for (; lows <= depth; lows++)
+        mpz_init(low[lows]);
+    int j = 63 - __builtin_clzll((unsigned long long)(n - 1));  // 2^j < n <= 2^(j + 1)
+    size_t k = (size_t)1 << j;
+    words_value(v, w, n - k, depth + 1);
+    mpz_mul(v, v, ten_to_19_times_2_to(j));
+    words_value(low[depth], w + n - k, k, depth + 1);
+    mpz_add(v, v, low[depth]);
 }
 
 // The kind of a token of nbig digits kept, above 2^64 - 1: BIG, with its
@@ -202,8 +284,17 @@ static int big_value(void)
 {
     if (nbig > BIG_DIGITS)
         return HUGE;
-    bigdigits[nbig] = 0;
-    mpz_set_str(token_big, bigdigits, 10);
+    if (nwords == 0) {
+        mpz_set_ui(token_big, part);
+        return BIG;
+    }
+    words_value(token_big, words, nwords, 0);
+    mpz_t p10;
+    mpz_init(p10);
+    mpz_ui_pow_ui(p10, 10, npart);
+    mpz_mul(token_big, token_big, p10);
+    mpz_add_ui(token_big, token_big, part);
+    mpz_clear(p10);
     return BIG;
 }
 
@@ -218,6 +309,7 @@ struct token {
                       // found at ib[at]
     size_t at;
     size_t digits;    // the digits of a HUGE, leading zeros not counted
+    expr_fault fault; // why a REFUSED is refused
 };
 
 static int classify(const char *p, size_t n, int *val, uint64_t *start)
@@ -243,6 +335,15 @@ static int classify(const char *p, size_t n, int *val, uint64_t *start)
         return WIDE;
     *val = (int)u;
     return INT;
+}
+
+// Whether p[0, e - p) holds only bytes an expression may hold.
+static bool expr_bytes(const char *p, const char *e)
+{
+    for (; p < e; p++)
+        if (!expr_byte(*p))
+            return false;
+    return true;
 }
 
 static bool digits(const char *p, const char *e)
@@ -383,7 +484,7 @@ static token next_token(void)
         if (ip < il)
             break;
         if (!refill(il))
-            return {nullptr, 0, END, 0, 0, 0, 0, 0};
+            return {nullptr, 0, END, 0, 0, 0, 0, 0, {0, nullptr}};
     }
     size_t j = ip, dropped = 0;
     for (;;) {
@@ -415,35 +516,45 @@ static token next_token(void)
             continue;
         }
         // Read on to the token's end while it could still be a number,
-        // keeping a start's digits as they come.
-        bool start = number && ib[0] != '-';
-        nbig = 0;
+        // keeping a start's digits as they come, or an expression, which is
+        // refused: its text is not kept.
+        bool start = number && ib[0] != '-', expression = !number && expr_bytes(ib, ib + il);
+        keep_begin();
         if (start)
             keep_digits(ib + s, j - s);
         for (;;) {
             dropped += j;
             ip = j = il = 0;
-            if (!number || !refill(0))
+            if (!(number || expression) || !refill(0))
                 break;
             while (j < il && !space(ib[j]))
                 j++;
-            number = digits(ib, ib + j);
+            number = number && digits(ib, ib + j);
+            expression = !number && expr_bytes(ib, ib + j);
             if (start && number)
                 keep_digits(ib, j);
             if (j < il)
                 break;
         }
         ip = j;
-        int kind = !number ? BAD : start ? big_value() : OUT;
-        return {longhead, dropped + j, kind, 0, 0, line, 0, nbig};
+        int kind = number ? (start ? big_value() : OUT) : expression ? REFUSED : BAD;
+        return {longhead, dropped + j, kind, 0, 0, line, 0, nbig, {0, long_expression}};
     }
-    token t{ib + ip, j - ip, INT, 0, 0, 0, ip, 0};
+    token t{ib + ip, j - ip, INT, 0, 0, 0, ip, 0, {0, nullptr}};
     t.kind = classify(t.p, t.n, &t.val, &t.start);
     if (t.kind == BIG) {
-        nbig = 0;
+        keep_begin();
         keep_digits(t.p + (t.p[0] == '+'), t.n - (t.p[0] == '+'));
         t.kind = big_value();
         t.digits = nbig;
+    } else if (t.kind == BAD && expr_bytes(t.p, t.p + t.n)) {
+        // Only a token that holds nothing but an expression's bytes is
+        // one; the run goes on past it, whatever its value. One that fills
+        // the buffer, or lost leading zeros to a full one, is too long.
+        bool fits = !dropped && t.n < IBUFSZ;
+        if (!fits)
+            t.fault = {0, long_expression};
+        t.kind = fits && expr_value(t.p, t.n, BIG_DIGITS, token_big, &t.fault) ? EXPR : REFUSED;
     }
     if (dropped) {
         t.p = longhead;

@@ -76,8 +76,13 @@ const std::vector<contract_case> cases = {
      "18446744073709551616 needs 64 steps, 1 needs 0 steps, they meet at 1\n" + L7_23 +
          "36893488147419103232 needs 1 steps, 18446744073709551616 needs 0 steps, they meet at 18446744073709551616\n",
      false, 0},
-    {"too_long_starts_skipped", "1" + std::string(1000000, '0') + " 1\n7 23\n1 +1" + std::string(1000000, '0') + "\n23 7\n",
-     L7_23 + L23_7, true, 1},
+    {"too_large_starts_skipped", "2^400000000 1\n7 23\n1 10^100000001\n23 7\n", L7_23 + L23_7, true, 1},
+    // Written as expressions, starts are named as written; only literals
+    // end the run.
+    {"expressions", "2^3-1 (20+3)\n0 0-0\n1 1\n0*5 5\n",
+     "2^3-1 needs 8 steps, (20+3) needs 7 steps, they meet at 40\n"
+     "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n",
+     true, 1},
     {"largest_starts", "18446744073709551615 18446744073709551615 2147483648 1\n",
      "18446744073709551615 needs 0 steps, 18446744073709551615 needs 0 steps, they meet at 18446744073709551615\n"
      "2147483648 needs 31 steps, 1 needs 0 steps, they meet at 1\n",
@@ -104,11 +109,11 @@ const std::vector<contract_case> cases = {
     {"word_after_pairs", "7 23 12x 5 23 7\n", L7_23, true, 1},
     {"decimal_point", "7.5 1\n", "", true, 1},
     {"nul_byte", std::string("7 23 \0 1 1\n", 11), L7_23, true, 1},
-    // A token that is not an integer stops the run: the pair after it
-    // must not be answered.
-    {"bare_sign", "+ 1 1 1\n", "", true, 1},
-    {"two_signs", "+-5 1 1 1\n", "", true, 1},
-    {"sign_after_sign", "-+5 1 1 1\n", "", true, 1},
+    // A token of an expression's bytes that is no expression refuses its
+    // pair, and the run goes on.
+    {"bare_sign", "+ 1 1 1\n", "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n", true, 1},
+    {"two_signs", "+-5 1 1 1\n", "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n", true, 1},
+    {"sign_after_sign", "-+5 1 1 1\n", "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n", true, 1},
     {"trailing_sign", "5- 1\n", "", true, 1},
     {"input_ends_inside_pair", "7 23 7", L7_23, true, 1},
     {"input_ends_inside_rejected_pair", "0 5 7\n", "", true, 1},
@@ -163,7 +168,7 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
     for (int i = 0; i < 16383; i++)
         full += "1 1\n";
     const std::string ones = full.substr(0, 10 * 4);  // ten lines of "1 1"
-    const std::string range = "starts must be positive integers of at most 1000000 digits";
+    const std::string range = "starts must be positive integers of at most 100000000 digits";
     const std::string pad(10, ' ');  // room enough after a start for the quick path to take it
     const struct {
         std::string input, err;
@@ -178,10 +183,15 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
         {std::string(1000, 'x'), "line 1: '" + std::string(32, 'x') + "...': not an integer"},
         {"0 5", "line 1: '0 5': " + range},
         {"+07 -0012", "line 1: '7 -12': " + range},
-        // A start too long to show whole is said to be so, with its length.
-        {"5 1" + std::string(1000000, '0'), "line 1: '5 1" + std::string(31, '0') + "...': " + range + ", not 1000001"},
-        {"+" + std::string(70000, '0') + "1" + std::string(1000000, '0') + " 5",
-         "line 1: '+" + std::string(31, '0') + "... 5': " + range + ", not 1000001"},
+        // An expression refused is named alone, with why.
+        {"5 2^^3", "line 1: '2^^3': a number or '(' is expected, at byte 3"},
+        {"2^^3 0", "line 1: '2^^3': a number or '(' is expected, at byte 3"},
+        {"0 (2^100)/3", "line 1: '(2^100)/3': the division leaves a remainder, at byte 8"},
+        {"(" + std::string(70000, '(') + "1 2", "line 1: '" + std::string(32, '(') +
+                                                    "...': an expression may be at most 65535 bytes long"},
+        {"1 " + std::string(65534, '(') + "1", "line 1: '" + std::string(32, '(') + "...': '(' is not closed, at byte 1"},
+        {"1 " + std::string(65535, '(') + "1", "line 1: '" + std::string(32, '(') +
+                                                 "...': an expression may be at most 65535 bytes long"},
         {"+018446744073709551615 -1", "line 1: '18446744073709551615 -1': " + range},
         {"-2147483649 0", "line 1: '-2147483649 0': " + range},
         {"7", "line 1: '7': input ends inside a pair"},
@@ -216,10 +226,10 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
     }
 }
 
-// The longest start taken has a million digits, leading zeros not counted;
-// one digit more is refused, and the run goes on. A token of twenty million
-// digits is refused too, without the memory to hold it.
-TEST_P(each_program, starts_of_a_million_digits)
+// A start of a million digits is taken; one past 100,000,000 digits, or
+// an expression whose value would be, is refused without the memory to
+// hold it, and the run goes on.
+TEST_P(each_program, starts_at_the_digit_limit)
 {
     const program p = GetParam();
     // 2^3321928 has 1,000,000 digits, and 2^3321927 is one step from it.
@@ -236,31 +246,114 @@ TEST_P(each_program, starts_of_a_million_digits)
     mpz_clear(n);
     ASSERT_EQ(whole.size(), 1000000u);
     const std::string line = whole + " needs 1 steps, " + half + " needs 0 steps, they meet at " + half + "\n";
-    outcome o = run(p.path, whole + " " + half + "\n" + std::string(50000, '0') + whole + " +" + half + "\n" + "1" +
-                                std::string(1000000, '0') + " 7\n7 23\n");
-    EXPECT_TRUE(o.out == line + line + L7_23) << o.out.size() << " bytes: " << o.out.substr(0, 100);
-    EXPECT_EQ(o.err, std::string(p.name) + ": line 3: '1" + std::string(31, '0') +
-                         "... 7': starts must be positive integers of at most 1000000 digits, not 1000001\n");
-    EXPECT_EQ(o.status, 1);
+    outcome o = run(p.path, whole + " " + half + "\n" + std::string(50000, '0') + whole + " +" + half + "\n");
+    EXPECT_TRUE(o.out == line + line) << o.out.size() << " bytes: " << o.out.substr(0, 100);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0);
 
     FILE *in = tmpfile(), *out = tmpfile(), *err = tmpfile();
-    const std::string digits(1 << 20, '7');
-    for (int i = 0; i < 20; i++)
-        fwrite(digits.data(), 1, digits.size(), in);
-    fputs(" 1\n7 23\n", in);
+    const std::string zeros(1000000, '0');
+    fputs("+", in);
+    for (int i = 0; i < 3; i++)  // leading zeros, not counted
+        fwrite(zeros.data(), 1, zeros.size(), in);
+    fputs("1", in);
+    for (int i = 0; i < 100; i++)
+        fwrite(zeros.data(), 1, zeros.size(), in);
+    fputs(" 7\n2^(10^100) 1\n7 23\n", in);
     rewind(in);
-    // Far less data memory than the token: a program that kept it all
+    // Less data memory than the token's text: a program that kept it
     // would fail. (Not under AddressSanitizer, whose own memory is more.)
 #ifdef __SANITIZE_ADDRESS__
     const rlim_t data = RLIM_INFINITY;
 #else
-    const rlim_t data = 14 << 20;
+    const rlim_t data = 80 << 20;
 #endif
     EXPECT_EQ(status_of(spawn(p.path, fileno(in), fileno(out), fileno(err), {}, true, data)), 1);
     EXPECT_EQ(slurp(out), L7_23);
-    EXPECT_EQ(slurp(err), std::string(p.name) + ": line 1: '" + std::string(32, '7') +
-                              "... 1': starts must be positive integers of at most 1000000 digits, not 20971520\n");
+    const std::string range = "starts must be positive integers of at most 100000000 digits";
+    EXPECT_EQ(slurp(err), std::string(p.name) + ": line 1: '+" + std::string(31, '0') + "... 7': " + range +
+                              ", not 100000001\n" + p.name +
+                              ": line 2: '2^(10^100)': the value has more than 100000000 digits, at byte 2\n");
     fclose(in);
+}
+
+// Each expression refused gets one diagnostic that names it and says why,
+// and the pair after it is answered.
+TEST_P(each_program, expressions_refused)
+{
+    const program p = GetParam();
+    const struct {
+        std::string token, err;
+    } table[] = {
+        {"1/0", "division by zero, at byte 2"},
+        {"2^-1", "a number or '(' is expected, at byte 3"},
+        {"2^^3", "a number or '(' is expected, at byte 3"},
+        {"(2^10", "'(' is not closed, at byte 1"},
+        {"2^10)", "')' has no '(', at byte 5"},
+        {"3-5", "the value is not positive"},
+        {"(2^100)/3", "the division leaves a remainder, at byte 8"},
+        {"2^(10^100)", "the value has more than 100000000 digits, at byte 2"},
+        {"10^100000000", "the value has more than 100000000 digits"},
+        {"2(3)", "an operator or ')' is expected, at byte 2"},
+        {"-7", ""},  // a literal, out of range: the pair's diagnostic
+    };
+    for (const auto &t : table) {
+        SCOPED_TRACE(t.token);
+        for (const std::string &pair : {t.token + " 1", "1 " + t.token}) {
+            outcome o = run(p.path, pair + "\n7 23\n");
+            EXPECT_EQ(o.out, L7_23);
+            EXPECT_EQ(o.status, 1);
+            const std::string item = t.err.empty() ? pair : t.token,
+                              why = t.err.empty() ? "starts must be positive integers of at most 100000000 digits" : t.err;
+            EXPECT_EQ(o.err, std::string(p.name) + ": line 1: '" + item + "': " + why + "\n");
+        }
+    }
+}
+
+// While a pair takes more than a second, and standard error is a terminal,
+// how far its walk has come is shown there on one line, written over in
+// place and erased before the answer; elsewhere nothing is written.
+TEST_P(each_program, progress_on_a_terminal)
+{
+    const program p = GetParam();
+    outcome plain = run(p.path, "7 23\n2^5000000+1 1\n");
+    EXPECT_EQ(plain.out.rfind(L7_23 + "2^5000000+1 needs ", 0), 0u) << plain.out;
+    EXPECT_EQ(plain.err, "");
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    FILE *in = tmpfile(), *out = tmpfile();
+    fputs("7 23\n2^5000000+1 1\n", in);
+    rewind(in);
+    pid_t pid = spawn(p.path, fileno(in), fileno(out), terminal);
+    close(terminal);
+    std::string shown;  // all the program wrote to the terminal
+    char buf[256];
+    for (ssize_t r; (r = read(master, buf, sizeof buf)) > 0;)  // until the program has gone
+        shown.append(buf, (size_t)r);
+    close(master);
+    EXPECT_EQ(status_of(pid), 0);
+    EXPECT_EQ(slurp(out), plain.out);
+    const std::string lead = "\r" + std::string(p.name) + ": line 2: ";
+    ASSERT_EQ(shown.rfind(lead, 0), 0u) << shown;
+    // Each line shown is a percentage, higher than the one before; the last
+    // is erased by spaces.
+    size_t at = 0, last = 0;
+    int before = -1;
+    while (shown.compare(at, lead.size(), lead) == 0) {
+        size_t end = shown.find('%', at);
+        ASSERT_NE(end, std::string::npos) << shown;
+        int percent = std::stoi(shown.substr(at + lead.size(), end - at - lead.size()));
+        EXPECT_GT(percent, before);
+        EXPECT_LT(percent, 100);
+        before = percent;
+        last = end + 1 - at - 1;  // the line's length, without its \r
+        at = end + 1;
+    }
+    EXPECT_EQ(shown.substr(at), "\r" + std::string(last, ' ') + "\r");
 }
 
 // On one terminal, a diagnostic stands between the answers it came between.
@@ -268,7 +361,7 @@ TEST_P(each_program, answers_and_diagnostics_keep_their_order)
 {
     const program p = GetParam();
     outcome o = run(p.path, "7 23 0 5 23 7 x", MERGED);
-    std::string d = std::string(p.name) + ": line 1: '0 5': starts must be positive integers of at most 1000000 digits\n";
+    std::string d = std::string(p.name) + ": line 1: '0 5': starts must be positive integers of at most 100000000 digits\n";
     EXPECT_EQ(o.out, L7_23 + d + L23_7 + p.name + ": line 1: 'x': not an integer\n");
 }
 
@@ -477,7 +570,7 @@ TEST_P(each_program, numbers_split_across_reads)
 TEST_P(each_program, input_in_pieces)
 {
     const program p = GetParam();
-    const std::string name = p.name, range = "starts must be positive integers of at most 1000000 digits";
+    const std::string name = p.name, range = "starts must be positive integers of at most 100000000 digits";
     const std::string ones = "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n";
     const struct {
         std::vector<std::string> pieces;

@@ -441,6 +441,96 @@ TEST(programs, agree_with_the_reference_on_ten_thousand_digits)
     gmp_randclear(r);
 }
 
+// A start written as an expression, and its value, worked out here.
+struct written {
+    std::string text, value;
+};
+
+// Ways to write n as an expression, each worked out here in GMP: every
+// operator, precedence and grouping (^ tightest and from the right, then *
+// and / from the left, then + and - from the left), and nesting.
+std::vector<written> written_ways(const std::string &decimal)
+{
+    big n(decimal), t;
+    auto dec = [&](const mpz_t x) {
+        big b;
+        mpz_set(b.z, x);
+        return b.text();
+    };
+    std::vector<std::string> ways;
+    ways.push_back("(" + decimal + ")");
+    mpz_add_ui(t.z, n.z, 5);
+    ways.push_back(dec(t.z) + "-5");
+    mpz_mul_ui(t.z, n.z, 3);
+    ways.push_back(dec(t.z) + "/3");
+    big q, r;
+    mpz_fdiv_qr_ui(q.z, r.z, n.z, 7);
+    ways.push_back("7*" + q.text() + "+" + r.text());
+    size_t k = mpz_sizeinbase(n.z, 2) - 1;
+    mpz_ui_pow_ui(t.z, 2, k);
+    mpz_sub(t.z, n.z, t.z);
+    ways.push_back("2^" + std::to_string(k) + "+" + dec(t.z));
+    mpz_add_ui(t.z, n.z, 512);
+    ways.push_back(dec(t.z) + "-2^3^2");  // 2^9, not 8^2
+    mpz_add_ui(t.z, n.z, 6);
+    ways.push_back(dec(t.z) + "-2*3");  // not (n + 6 - 2) * 3
+    ways.push_back(decimal + "*100/10/5/2");  // ((n * 100 / 10) / 5) / 2
+    mpz_add_ui(t.z, n.z, 1);
+    ways.push_back("(" + dec(t.z) + "-(3-2))*(2-1)^(2+1)");
+    ways.push_back(std::string(300, '(') + "00" + decimal + std::string(300, ')'));
+    std::vector<written> w;
+    for (const auto &text : ways)
+        w.push_back({text, decimal});
+    return w;
+}
+
+// The reference's line for the starts x and y, named as written.
+std::string named_line(const written &x, const written &y)
+{
+    std::string line = big_reference(x.value, y.value);
+    size_t b = line.find(" steps, ") + 8;
+    return x.text + line.substr(x.value.size(), b - x.value.size()) + y.text + line.substr(b + y.value.size());
+}
+
+// Starts written as expressions, of every width, against partners of every
+// width written plainly or as expressions too, in both programs: the line
+// names each start as it was written, with the reference's answer.
+TEST(programs, starts_written_as_expressions)
+{
+    gmp_randstate_t r;
+    gmp_randinit_mt(r);
+    gmp_randseed_ui(r, 29);
+    std::vector<std::string> values = {"1", "2", "7", "27", "1000000", "2147483647", "2147483648",
+                                       "18446744073709551615", "1980976057694848447", "18446744073709551616"};
+    for (unsigned long bits : {40, 63, 100, 128, 129, 500, 3000})
+        values.push_back(random_start(r, bits));
+    gmp_randclear(r);
+    std::vector<written> ways, plain;
+    for (const auto &v : values) {
+        plain.push_back({v, v});
+        for (const auto &w : written_ways(v))
+            ways.push_back(w);
+    }
+    std::string in, want;
+    for (size_t i = 0; i < ways.size(); i++) {
+        const written &partner = i % 3 == 0 ? ways[(i * 7 + 3) % ways.size()] : plain[i % plain.size()];
+        const written &x = i % 2 ? ways[i] : partner, &y = i % 2 ? partner : ways[i];
+        in += x.text + " " + y.text + "\n";
+        want += named_line(x, y);
+    }
+    // The same value written both ways, between pairs that come in batches.
+    in += "7 23\n2^3-1 23\n7 23\n";
+    want += reference(7, 23) + named_line({"2^3-1", "7"}, {"23", "23"}) + reference(7, 23);
+    expect_answers(in, want);
+}
+
+// A start of 602,060 digits, written as it is usually given, against the
+// figure people publish for it.
+TEST(programs, two_to_the_two_millionth_plus_one)
+{
+    expect_answers("2^2000000+1 1\n", "2^2000000+1 needs 14420758 steps, 1 needs 0 steps, they meet at 1\n");
+}
+
 TEST(tabmeet, agrees_with_the_reference_on_many_pairs)
 {
     pairs ps = draw(3, 100000, 1, 1000000), wide = draw(4, 30000, 1, MAX), widest = draw(9, 20000, 1, WIDEST);

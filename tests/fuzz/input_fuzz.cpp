@@ -19,20 +19,33 @@ enum judged { ANSWER, REJECT, STOP };
 // An integer token is an optional sign and digits. *small is whether it
 // fits in 32 bits, with its value in *val; *start is the start it is, as
 // plain decimal (a positive integer of up to BIG_DIGITS digits), or empty.
+// Any other token of an expression's bytes is a start as written when it
+// is shorter than the input buffer and its value is a start (expr.h,
+// tested on its own), and is refused otherwise.
 judged judge(const std::string &t, long long *val, bool *small, std::string *start)
 {
     size_t i = t[0] == '+' || t[0] == '-';
-    if (i == t.size())
-        return STOP;
+    *small = false;
+    start->clear();
+    bool literal = i < t.size();
     for (size_t j = i; j < t.size(); j++)
-        if (t[j] < '0' || t[j] > '9')
-            return STOP;
+        literal = literal && t[j] >= '0' && t[j] <= '9';
+    if (!literal) {
+        for (char c : t)
+            if (!expr_byte(c))
+                return STOP;
+        static mpz_t v;
+        static bool once = (mpz_init(v), true);
+        (void)once;
+        expr_fault f;
+        if (t.size() < INPUT_BUFFER && expr_value(t.data(), t.size(), BIG_DIGITS, v, &f))
+            *start = t;
+        return ANSWER;
+    }
     while (i + 1 < t.size() && t[i] == '0')
         i++;
     std::string digits = t.substr(i);
     bool negative = t[0] == '-';
-    *small = false;
-    start->clear();
     if (digits.size() <= 10 && std::stoull(digits) <= (negative ? 2147483648ull : 2147483647ull)) {
         unsigned long long u = std::stoull(digits);
         *small = true;
