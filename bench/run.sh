@@ -7,7 +7,8 @@
 #   docs/bench.svg         total time against the number of pairs, log scales
 #   README.md              the tables, between the bench markers
 # Inputs are random pairs with a fixed seed: starts from 1 to 1,000,000, to
-# 2147483647, to 2^64 - 1, and starts of 100 to 1,000,000 digits. Times are medians of several runs by
+# 2147483647, to 2^64 - 1, starts of 100 to 1,000,000 digits, and starts
+# written as expressions, 2^10000000+1 among them. Times are medians of several runs by
 # bench/medians.py, the commands compared in a row run in turn so that a
 # shared machine's drift slows them alike; memory is the peak resident size
 # that GNU time reports. Needs python3, gnuplot, GNU time, valgrind and GNU
@@ -20,7 +21,7 @@ for tool in python3 gnuplot /usr/bin/time valgrind parallel; do
 done
 
 cmake --preset default >/dev/null
-cmake --build build --target tabmeet markmeet gen floor tabmeet_plain markmeet_plain big_plain >/dev/null
+cmake --build build --target tabmeet markmeet gen floor tabmeet_plain markmeet_plain big_plain decimal_round_trip >/dev/null
 bin=build
 out=bench/out
 mkdir -p "$out"
@@ -152,6 +153,25 @@ sys.stdout.write(''.join(start() + ' ' + start() + '\n' for _ in range($2)))" > 
   big_rows+="| $(commas "$1") | $(commas "$2") | $t | $m | $p | $tr | $mr |"$'\n'
 done
 
+# Starts as people write them: 2^10000000+1 (3,010,301 digits) against
+# what GMP itself takes to read those digits and write them back
+# (bench/plain/decimal_round_trip.cpp); 2^100000000+1 once, a minute, with
+# its peak memory; 1,000 pairs of small starts written plainly and as
+# expressions of the same values.
+[ -s "$out/power-7.txt" ] || "$bin/bench/decimal_round_trip" 10000000 > "$out/power-7.txt"
+echo '2^10000000+1 1' > "$out/expr-7.txt"
+echo '2^100000000+1 1' > "$out/expr-8.txt"
+read -r rt t7 m7 <<< "$(bench/medians.py 3 "$pin$bin/bench/decimal_round_trip < $out/power-7.txt > /dev/null" \
+  "$pin$bin/tabmeet < $out/expr-7.txt > /dev/null" "$pin$bin/markmeet < $out/expr-7.txt > /dev/null")"
+read -r t8 peak8 <<< "$(/usr/bin/time -f '%e %M' $pin$bin/tabmeet < "$out/expr-8.txt" 2>&1 >/dev/null | tail -n 1)"
+echo "2^10000000+1: round trip $rt, tabmeet $t7, markmeet $m7; 2^100000000+1: $t8 s, $peak8 KiB" >&2
+awk '{ print "2^0*" $1, $2 "+0" }' "$out/pairs-1000.txt" | sed '$d' > "$out/expr-1000.txt"
+sed '$d' "$out/pairs-1000.txt" > "$out/lit-1000.txt"
+read -r lt lm et em <<< "$(bench/medians.py 20 "$bin/tabmeet < $out/lit-1000.txt > /dev/null" \
+  "$bin/markmeet < $out/lit-1000.txt > /dev/null" "$bin/tabmeet < $out/expr-1000.txt > /dev/null" \
+  "$bin/markmeet < $out/expr-1000.txt > /dev/null")"
+echo "1,000 pairs: literals $lt $lm, expressions $et $em" >&2
+
 : > "$out/times.dat"
 rows=""
 # row PROGRAM PAIRS MS: one row of the table by number of pairs.
@@ -213,6 +233,25 @@ cxx=$(c++ --version | head -n 1)
   echo "| digits | pairs | \`tabmeet\` | \`markmeet\` | plain GMP walk | tabmeet / plain | markmeet / plain |"
   echo "|---:|---:|---:|---:|---:|---:|---:|"
   printf '%s' "$big_rows"
+  echo
+  echo "Starts written as expressions: \`echo '2^10000000+1 1' | tabmeet\` (a start of 3,010,301"
+  echo "digits), against what GMP itself takes to read that number's digits and write them back"
+  echo "(\`bench/plain/decimal_round_trip.cpp\`), the commands in turn:"
+  echo
+  echo "| start, paired with 1 | \`tabmeet\` | \`markmeet\` | GMP reads and writes its digits | tabmeet / GMP |"
+  echo "|---|---:|---:|---:|---:|"
+  echo "| \`2^10000000+1\` | $t7 | $m7 | $rt | $(ratio "$t7" "$rt") |"
+  echo
+  echo "\`2^100000000+1\` (30,103,001 digits) paired with 1, one run of \`tabmeet\`: $t8 s, peak $(mib "$peak8") MiB."
+  echo
+  echo "1,000 random pairs of starts to 1e6, written plainly (\`558766 195764\`) and as expressions"
+  echo "of the same values (\`2^0*558766 195764+0\`), in turn:"
+  echo
+  echo "| written | \`tabmeet\` | \`markmeet\` |"
+  echo "|---|---:|---:|"
+  echo "| plainly | $lt | $lm |"
+  echo "| as expressions | $et | $em |"
+  echo "| expressions / plainly | $(ratio "$et" "$lt") | $(ratio "$em" "$lm") |"
   echo
   echo "Random pairs of starts from 1 to 1,000,000, by number of pairs:"
   echo

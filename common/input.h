@@ -465,7 +465,23 @@ static inline bool buffered_start(size_t *q, uint64_t *start, start_text *text)
     while (j < il && !space(ib[j]))
         j++;
     int val;
-    if (j == i || j == il || (classify(ib + i, j - i, &val, start), *start == 0))
+    if (j == i || j == il)
+        return false;
+    if (classify(ib + i, j - i, &val, start) == BAD) {
+        // A short expression whose value is a start below 2^64 is taken in
+        // the batch too, and named by its text: a limit of 20 digits refuses
+        // any larger value by its size, before it is worked out, and leaves
+        // it to next_token.
+        expr_fault f;
+        if (j - i > START_TEXT_MOST || !expr_bytes(ib + i, ib + j) ||
+            !expr_value(ib + i, j - i, 20, token_big, &f) || mpz_sizeinbase(token_big, 2) > 64)
+            return false;
+        *start = mpz_get_ui(token_big);
+        *text = {ib + i, j - i};
+        *q = j;
+        return true;
+    }
+    if (*start == 0)
         return false;
     // Written as it would be printed (no sign, no leading zero): the line
     // copies the text rather than write the value anew.

@@ -223,12 +223,14 @@ static inline size_t quote(const char *p, size_t n, char *out)
     return k;
 }
 
-// A start as it is to be written: its decimal text where the input held it
-// plainly (at least 32 bytes readable from p), else its value.
+// A start as it is to be written: its text where the input held it
+// plainly or as a short expression (n at most START_TEXT_MOST, at least 32
+// bytes readable from p), else its value.
 struct start_text {
     const char *p;
     size_t n;
 };
+enum { START_TEXT_MOST = 32 };
 
 // Writes A's text, or A in decimal when there is none.
 static inline char *start(char *p, uint64_t A, start_text t)
@@ -236,7 +238,7 @@ static inline char *start(char *p, uint64_t A, start_text t)
     if (!t.p)
         return decimal(p, A);
     memcpy(p, t.p, 16);
-    if (t.n > 16)  // a start of 17 to 20 digits
+    if (t.n > 16)  // a start of 17 to 20 digits, or an expression
         memcpy(p + 16, t.p + 16, 16);
     return p + t.n;
 }
@@ -249,7 +251,7 @@ static inline void report(uint64_t A, int sa, uint64_t B, int sb, u128 m, start_
 {
     if (stopped)  // no answer can be written any more
         return;
-    if (OBUFSZ - ol < 256)  // the longest line is under 140 bytes, and
+    if (OBUFSZ - ol < 256)  // the longest line is under 170 bytes, and
         flush();             // decimal may write 20 past its end
     char *p = ob + ol;
     p = start(p, A, ta);

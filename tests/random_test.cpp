@@ -522,6 +522,12 @@ TEST(programs, starts_written_as_expressions)
     in += "7 23\n2^3-1 23\n7 23\n";
     want += reference(7, 23) + named_line({"2^3-1", "7"}, {"23", "23"}) + reference(7, 23);
     expect_answers(in, want);
+    // Short expressions below 2^64 are taken in batches; cut by reads, each
+    // pair comes alone, by the general path.
+    for (const char *p : {TABMEET, MARKMEET}) {
+        SCOPED_TRACE(p);
+        expect_lines(run_in_pieces(p, in, 61), want);
+    }
 }
 
 // A start of 602,060 digits, written as it is usually given, against the
