@@ -316,8 +316,8 @@ TEST_P(each_program, expressions_refused)
 TEST_P(each_program, progress_on_a_terminal)
 {
     const program p = GetParam();
-    outcome plain = run(p.path, "7 23\n2^5000000+1 1\n");
-    EXPECT_EQ(plain.out.rfind(L7_23 + "2^5000000+1 needs ", 0), 0u) << plain.out;
+    outcome plain = run(p.path, "7 23\n2^10000000+1 1\n");
+    EXPECT_EQ(plain.out.rfind(L7_23 + "2^10000000+1 needs ", 0), 0u) << plain.out;
     EXPECT_EQ(plain.err, "");
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
@@ -326,7 +326,7 @@ TEST_P(each_program, progress_on_a_terminal)
     int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
     FILE *in = tmpfile(), *out = tmpfile();
-    fputs("7 23\n2^5000000+1 1\n", in);
+    fputs("7 23\n2^10000000+1 1\n", in);
     rewind(in);
     pid_t pid = spawn(p.path, fileno(in), fileno(out), terminal);
     close(terminal);

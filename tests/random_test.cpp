@@ -389,6 +389,17 @@ TEST(programs, agree_with_the_reference_past_64_bits)
     }
     ps.emplace_back(bigs[0], bigs[0]);
     ps.emplace_back(power(2, 300, 0), power(2, 290, 0));  // one on the other's trajectory
+    // A start below 2^64 on the trajectory of one above it, and one off it:
+    // the smaller start is the meeting value, or is not, as it stands.
+    big on;
+    mpz_set_ui(on.z, 27);
+    mpz_mul_2exp(on.z, on.z, 70);
+    for (const auto &[x, y] : text_pairs{{on.text(), "27"}, {on.text(), "82"}, {on.text(), "31"},
+                                         {power(2, 100, 0), "1"}, {power(2, 100, 0), "1024"},
+                                         {power(2, 100, 0), "1000"}}) {
+        ps.emplace_back(x, y);
+        ps.emplace_back(y, x);
+    }
     expect_answers(text_input(ps) + "0 0\n", text_expected(ps));
     // Dressed with signs and leading zeros, and cut by reads.
     text_pairs some(ps.begin(), ps.begin() + 40);
