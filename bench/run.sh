@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures both programs against the version before this one (commit
-# ca7c668, built here from the repository), the same algorithms written the
+# 6dd8250, built here from the repository), the same algorithms written the
 # straightforward way (bench/plain), and the floor for tabmeet's input and
 # output (bench/floor.cpp), and writes what it found:
 #   bench/out/results.md   the tables
@@ -26,8 +26,9 @@ bin=build
 out=bench/out
 mkdir -p "$out"
 
-# The version before, at ca7c668, built once.
-base=ca7c668
+# The version before, at 6dd8250 (before starts written as expressions and
+# threads), built once.
+base=6dd8250
 old=$out/$base
 if [ ! -x "$old/build/tabmeet" ]; then
   rm -rf "$old" && mkdir -p "$old"
@@ -208,7 +209,8 @@ cxx=$(c++ --version | head -n 1)
   echo "Median wall time in ms of several runs, start-up included, output to \`/dev/null\` unless"
   echo "said; the commands of a row ran in turn, round after round, so that the machine's drift"
   echo "slowed them alike, each on the same one CPU. Before is commit $base, built by the script,"
-  echo "which refuses starts of 2^64 and more; straightforward is the same algorithms with \`scanf\`, \`printf\` and a"
+  echo "which takes starts of at most 1,000,000 digits and no expressions, and uses one thread;"
+  echo "straightforward is the same algorithms with \`scanf\`, \`printf\` and a"
   echo "branching step (\`bench/plain\`, 32-bit starts only); the floor only reads the pairs and"
   echo "writes the same bytes (\`bench/floor.cpp\`)."
   echo

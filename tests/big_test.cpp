@@ -14,36 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "../common/big.h"
+#include "numbers.h"
 #include "reference.h"
 
 namespace {
-
-// An mpz_t that clears itself.
-struct num {
-    mpz_t v;
-    num() { mpz_init(v); }
-    explicit num(const std::string &decimal) { mpz_init_set_str(v, decimal.c_str(), 10); }
-    num(const num &) = delete;
-    num &operator=(const num &) = delete;
-    ~num() { mpz_clear(v); }
-};
-
-std::string decimal(const mpz_t n)
-{
-    char *s = mpz_get_str(nullptr, 10, n);
-    std::string t(s);
-    void (*release)(void *, size_t);
-    mp_get_memory_functions(nullptr, nullptr, &release);
-    release(s, t.size() + 1);
-    return t;
-}
-
-// n for a message, cut short.
-std::string text(const mpz_t n)
-{
-    std::string t = decimal(n);
-    return t.size() > 60 ? t.substr(0, 25) + "...(" + std::to_string(t.size()) + " digits)" : t;
-}
 
 // The reference: one step at a time.
 void step1(mpz_t n)

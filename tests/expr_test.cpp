@@ -15,33 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "../common/expr.h"
+#include "numbers.h"
 
 namespace {
-
-// An mpz_t that clears itself.
-struct num {
-    mpz_t v;
-    num() { mpz_init(v); }
-    num(const num &o) { mpz_init_set(v, o.v); }
-    num &operator=(const num &) = delete;
-    ~num() { mpz_clear(v); }
-};
-
-std::string decimal(const mpz_t n)
-{
-    char *s = mpz_get_str(nullptr, 10, n);
-    std::string t(s);
-    void (*release)(void *, size_t);
-    mp_get_memory_functions(nullptr, nullptr, &release);
-    release(s, t.size() + 1);
-    return t;
-}
-
-std::string text(const mpz_t n)
-{
-    std::string t = decimal(n);
-    return t.size() > 60 ? t.substr(0, 25) + "...(" + std::to_string(t.size()) + " digits)" : t;
-}
 
 struct result {
     bool ok;
