@@ -126,6 +126,7 @@ static int run_jobs(void (*answer)(int n), F small)
             flush();  // its answer, and its progress, after every batch before it
             answer_big(small);
             report_batch(1);
+            flush();  // and before every batch after it
             continue;
         }
         if (queued - written == ring_size)
