@@ -186,8 +186,9 @@ static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t 
 // Called between the blocks of a walk while the value walked is above
 // BIG_DC_BITS bits, with its bits: a program may show there how far a long
 // walk has come. Each such block costs a multiply of the value's size, so
-// the call costs nothing beside it.
-static void (*big_progress)(size_t bits);
+// the call costs nothing beside it. Each thread's own: a walk on another
+// thread (jobs.h) shows nothing.
+static thread_local void (*big_progress)(size_t bits);
 
 // Where a walk stops before its step limit.
 enum big_until {

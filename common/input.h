@@ -54,6 +54,11 @@ static size_t counted;
 static size_t held = SIZE_MAX;
 static long long held_line;
 
+// Set by the threaded driver (jobs.h): whether a read now would find input
+// (or its end) at once; then the answers still being worked out need not be
+// written before it.
+static bool (*input_ready)(void);
+
 // The value of the last start read that is above 2^64 - 1 (next_token).
 static mpz_t token_big;
 
@@ -70,6 +75,7 @@ static void input_begin(void)
     snprintf(long_expression, sizeof long_expression, "an expression may be at most %d bytes long", (int)IBUFSZ - 1);
     ip = il = counted = 0;
     ended = false;
+    input_ready = nullptr;
     lines = 0;
     held = SIZE_MAX;
 }
@@ -127,7 +133,8 @@ static long long line_at(size_t pos)
 // front. Returns false once the input has ended (or failed).
 static bool refill(size_t keep)
 {
-    flush();  // whoever is typing sees the answers before we wait for more
+    if (!input_ready || !input_ready())
+        flush();  // whoever is typing sees the answers before we wait for more
     if (stopped)
         ended = true;  // no answer can be written: read no more
     if (held < keep) {

@@ -8,7 +8,9 @@
 // with status 1, quietly when the reader has gone away (| head).
 //
 // Everything here has internal linkage, so that each program has its own
-// even when both are linked into one binary.
+// even when both are linked into one binary. With --jobs (jobs.h) the
+// answer buffer and the stop are each thread's own: a worker's answers go
+// to its job's text (sink), and only the reader writes.
 #ifndef OUTPUT_H
 #define OUTPUT_H
 
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 // The widest value a line prints: a meeting value of two starts below 2^64
@@ -25,12 +28,17 @@ typedef unsigned __int128 u128;
 
 static const char *prog = "meet";
 static int status;    // 1 once any pair is rejected or anything fails
-static bool stopped;  // a write failed: read and write no more
+static thread_local bool stopped;  // a write failed: read and write no more
 
 // 64 KiB: writes stay few, and the buffer stays in cache beside the tables.
 enum { OBUFSZ = 1 << 16 };
-static char ob[OBUFSZ];  // answers not written yet
-static size_t ol;
+static thread_local char ob[OBUFSZ];  // answers not written yet
+static thread_local size_t ol;
+// Where a worker's answers go instead of standard output (jobs.h).
+static thread_local std::string *sink;
+// Set by the threaded driver (jobs.h): writes every answer worked out so
+// far, in input order, so that a flush leaves nothing before what follows.
+static void (*drain)(void);
 
 static inline void output_begin(const char *name)
 {
@@ -45,6 +53,7 @@ static inline void output_begin(const char *name)
     status = 0;
     stopped = false;
     ol = 0;
+    drain = nullptr;
 }
 
 // Writes s[0, n) to descriptor fd in full; returns 0 or the errno.
@@ -174,15 +183,13 @@ static inline void complain(long long line, const char *item, size_t n, const ch
         say(line, item, n, reason, detail);
 }
 
-// Writes out the answers so far. The buffer is empty afterwards, even when
-// the write fails or failed before: what cannot be written is dropped.
-static inline void flush(void)
+// Writes s[0, n) to standard output, unless a write has failed already.
+// A failed write stops the run.
+static inline void write_out(const char *s, size_t n)
 {
-    size_t n = ol;
-    ol = 0;
     if (n == 0 || stopped)
         return;
-    int e = put(1, ob, n);
+    int e = put(1, s, n);
     if (e == 0)
         return;
     stopped = true;
@@ -190,6 +197,23 @@ static inline void flush(void)
     // A reader that went away (| head) has had all it wanted: end quietly.
     if (e != EPIPE)
         say(0, nullptr, 0, "write error: ", strerror(e));
+}
+
+// Writes out the answers so far (a worker: hands them to its job). The
+// buffer is empty afterwards, even when the write fails or failed before:
+// what cannot be written is dropped.
+static inline void flush(void)
+{
+    if (sink) {
+        sink->append(ob, ol);
+        ol = 0;
+        return;
+    }
+    if (drain)
+        drain();
+    size_t n = ol;
+    ol = 0;
+    write_out(ob, n);
 }
 
 // Most of a token a diagnostic shows; a longer one is cut short with "...".

@@ -15,7 +15,8 @@
 //    check: one that would pass 2^128 sets too_high, the walk it is in
 //    stops, and the pair goes on in GMP (big.h, meet.h).
 // The arithmetic is defined for every input, even where a result is thrown
-// away.
+// away. Scratch is each thread's own (thread_local), so that threads walk
+// batches side by side (jobs.h).
 #ifndef WALK_H
 #define WALK_H
 
@@ -27,7 +28,7 @@
 
 // Set when a 128-bit step or jump would pass 2^128: the walk that made it
 // ends early with no meaning, and its caller answers the pair in GMP.
-static bool too_high;
+static thread_local bool too_high;  // each thread's own walks
 
 // The ceiling of the 128-bit walks: values up to 2^CEILING_BITS - 1. Only a
 // test build sets it lower, so that walks reach it and the hand-over to GMP
@@ -201,8 +202,8 @@ template <typename V>
 static inline void walk_batch(const V *x0, const V *y0, const int *d, const int *oa, const int *ob, int n,
                               meeting *out)
 {
-    static V x[BATCH], y[BATCH];
-    static int left[BATCH], live[BATCH];
+    static thread_local V x[BATCH], y[BATCH];
+    static thread_local int left[BATCH], live[BATCH];
     // Alignment: the further walker, in x from here on, goes |d| steps, the
     // odd part first. (What follows treats x and y alike.)
     int nl = 0;
@@ -230,8 +231,8 @@ static inline void walk_batch(const V *x0, const V *y0, const int *d, const int 
     // the front of cx, cy (their walkers) and ci (their indexes); x[i], y[i]
     // keep the values before pair i's last jump and left[i] the jumps before
     // it.
-    static V cx[BATCH], cy[BATCH];
-    static int ci[BATCH];
+    static thread_local V cx[BATCH], cy[BATCH];
+    static thread_local int ci[BATCH];
     nl = 0;
     for (int i = 0; i < n; i++) {
         left[i] = 0;
@@ -323,7 +324,7 @@ static inline void prewalk_batch(V *c, int *far, int *live, int nl, V top)
 static inline void prewalk_wide_batch(u128 *w, int *far, int *live, int nl, uint64_t top, uint64_t *c)
 {
     enum { W = 2 * BATCH };
-    static int walked[W];
+    static thread_local int walked[W];
     const uint64_t narrow = top > 2147483647 ? top : 2147483647;
     for (int at = 0; at < nl; at += W) {
         int k = nl - at < W ? nl - at : W, *part = live + at, m = 0;

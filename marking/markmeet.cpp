@@ -11,6 +11,7 @@
 // trajectory is walked until it reaches a marked value.
 #include <cstring>
 
+#include "../common/jobs.h"
 #include "../common/meet.h"
 #include "../common/walk.h"
 
@@ -18,12 +19,13 @@
 // are walked through unmarked.
 enum { M = 2001000 };
 
-// v[n] is the index of n on A's trajectory, or -1 when n is not on it.
-HUGE_ALIGNED static int v[M + 1];
+// v[n] is the index of n on A's trajectory, or -1 when n is not on it: the
+// reader's table. A worker (jobs.h) has one of its own (answer_batch).
+HUGE_ALIGNED static int table[M + 1];
 
-// Marks the trajectory of c, down to and including its final 1.
+// Marks the trajectory of c in v, down to and including its final 1.
 template <typename V>
-static void go(V c)
+static void go(V c, int *v)
 {
     int k = 0;
     for (; c != 1; c = step(c), k++)
@@ -36,10 +38,10 @@ static void go(V c)
 // starts are at most 2147483647, u128 otherwise (walk.h), where a walk that
 // would pass 2^128 sets too_high and ends early.
 template <typename V>
-static meeting answer(V A, V B)
+static meeting answer(V A, V B, int *v)
 {
-    memset(v, 0xFF, sizeof v);
-    go(A);
+    memset(v, 0xFF, sizeof table);
+    go(A, v);
     V e = B, p = 0;  // B's walker and the value before it
     int sb = 0;
     while (e > M || v[(size_t)e] < 0) {
@@ -56,30 +58,67 @@ static meeting answer(V A, V B)
     return p > M ? walk_aligned(A, B, sa - sb) : meeting{sa, sb, e};
 }
 
+// The answer for one pair below 2^64 into *m, with the table v.
+static inline void answer_one(uint64_t x, uint64_t y, meeting *m, int *v)
+{
+    *m = (x | y) <= 2147483647 ? answer<uint64_t>(x, y, v) : answer<u128>(x, y, v);
+}
+
+// One pair below 2^64, for the ladder of widths in GMP (meet.h): the reader's.
+static void small(uint64_t x, uint64_t y, meeting *m)
+{
+    answer_one(x, y, m, table);
+}
+
+// Answers the n pairs of the batch in hand (meet.h) into qm, or qbig where
+// they go on in GMP.
+static inline void answer_pairs(int n, int *v)
+{
+    for (int i = 0; i < n; i++) {
+        too_high = false;
+        answer_one(qa[i], qb[i], &qm[i], v);
+        if (too_high)  // on in GMP
+            hand_over(i);
+    }
+}
+
+// A worker's table, made when it takes its first batch, freed when it ends.
+struct own_table {
+    int *v = nullptr;
+    ~own_table() { free(v); }
+};
+
+// answer_pairs, with the thread's own table (jobs.h).
+static void answer_batch(int n)
+{
+    static thread_local own_table mine;
+    if (!mine.v) {
+        mine.v = (int *)aligned_alloc(1 << 21, (sizeof table + (1 << 21) - 1) & ~(size_t)((1 << 21) - 1));
+        if (!mine.v)
+            out_of_memory();
+        want_huge_pages(mine.v, sizeof table);
+    }
+    answer_pairs(n, mine.v);
+}
+
 int main(int argc, char **argv)
 {
     begin("markmeet");
     int done = arguments(argc, argv,
                          "It computes nothing in advance: for each pair it marks A's trajectory\n"
-                         "in a table and walks B's until it reaches a marked value.\n");
+                         "in a table and walks B's until it reaches a marked value.\n",
+                         "                Each thread keeps a table of 8 MB of its own.\n");
     if (done >= 0)
         return done;
-    want_huge_pages(v, sizeof v);
-    // One pair below 2^64, for the ladder of widths in GMP (meet.h).
-    auto small = [](uint64_t x, uint64_t y, meeting *m) {
-        *m = (x | y) <= 2147483647 ? answer<uint64_t>(x, y) : answer<u128>(x, y);
-    };
+    want_huge_pages(table, sizeof table);
+    if (jobs > 1)
+        return run_jobs(answer_batch, small);
     for (int n; (n = next_batch()) > 0; report_batch(n)) {
         if (big_pair) {
             answer_big(small);
             continue;
         }
-        for (int i = 0; i < n; i++) {
-            too_high = false;
-            small(qa[i], qb[i], &qm[i]);
-            if (too_high)  // on in GMP
-                hand_over(i);
-        }
+        answer_pairs(n, table);
     }
     return finish();
 }

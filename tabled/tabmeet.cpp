@@ -16,6 +16,7 @@
 // to a vector register where the CPU has AVX-512.
 #include <cstdint>
 
+#include "../common/jobs.h"
 #include "../common/meet.h"
 #include "../common/phases.h"
 #include "../common/walk_choice.h"
@@ -45,10 +46,11 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the table is stored li
 static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meeting *out)
 {
     // Start i is at c[i] for A, c[BATCH + i] for B, far[] steps from it.
-    static uint64_t c[2 * BATCH], redo_a[BATCH], redo_b[BATCH];
-    static u128 w[2 * BATCH], wredo_a[BATCH], wredo_b[BATCH];
-    static int far[2 * BATCH], live[2 * BATCH], d[BATCH], redo[BATCH], redo_d[BATCH];
-    static meeting redo_m[BATCH];
+    // Each thread's own (jobs.h).
+    static thread_local uint64_t c[2 * BATCH], redo_a[BATCH], redo_b[BATCH];
+    static thread_local u128 w[2 * BATCH], wredo_a[BATCH], wredo_b[BATCH];
+    static thread_local int far[2 * BATCH], live[2 * BATCH], d[BATCH], redo[BATCH], redo_d[BATCH];
+    static thread_local meeting redo_m[BATCH];
     for (int i = 0; i < n; i++) {
         c[i] = A[i];
         c[BATCH + i] = B[i];
@@ -119,13 +121,32 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meetin
     phase(PH_WALK);
 }
 
+// Answers the n pairs of the batch in hand (meet.h) into qm, or qbig where
+// they go on in GMP.
+static void answer_batch(int n)
+{
+    too_high = false;
+    solve(qa, qb, n, wide_batch, qm);
+    if (!too_high)
+        return;
+    // Some pairs' walks would pass 2^128: find them, one by one, and hand
+    // them over to GMP.
+    for (int i = 0; i < n; i++) {
+        too_high = false;
+        solve(qa + i, qb + i, 1, true, qm + i);
+        if (too_high)
+            hand_over(i);
+    }
+}
+
 int main(int argc, char **argv)
 {
     begin("tabmeet");
     int done = arguments(argc, argv,
                          "It holds a table, made when it was built, of how many steps every value\n"
                          "up to 1,001,000 on the trajectories of the starts up to 1,000,000 takes\n"
-                         "to reach 1, and answers a million pairs in a fraction of a second.\n");
+                         "to reach 1, and answers a million pairs in a fraction of a second.\n",
+                         "                Each thread takes about 1 MB of its own for its batch.\n");
     if (done >= 0)
         return done;
     build_jumps();
@@ -133,6 +154,8 @@ int main(int argc, char **argv)
 
     // One pair below 2^64, for the ladder of widths in GMP (meet.h).
     auto small = [](uint64_t x, uint64_t y, meeting *m) { solve(&x, &y, 1, true, m); };
+    if (jobs > 1)
+        return run_jobs(answer_batch, small);
     phases_begin();
     for (int n; (n = next_batch()) > 0; report_batch(n), phase(PH_REPORT)) {
         phase(PH_PARSE);
@@ -140,18 +163,7 @@ int main(int argc, char **argv)
             answer_big(small);
             continue;
         }
-        too_high = false;
-        solve(qa, qb, n, wide_batch, qm);
-        if (!too_high)
-            continue;
-        // Some pairs' walks would pass 2^128: find them, one by one, and
-        // hand them over to GMP.
-        for (int i = 0; i < n; i++) {
-            too_high = false;
-            solve(qa + i, qb + i, 1, true, qm + i);
-            if (too_high)
-                hand_over(i);
-        }
+        answer_batch(n);
     }
     return finish();
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test: the suite in the optimised build, the suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails it), then
+# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails it), the
+# threaded tests under ThreadSanitizer, then
 # each fuzzer for a bounded time (FUZZ_SECONDS, 30 by default) from the
 # committed seeds, where clang++ with libFuzzer is at hand. The last lines
 # name every test that was skipped, and why, so that a green run that left
@@ -40,6 +41,10 @@ summary() {
 
 workflow test build
 workflow asan build-asan
+# The threaded runs (--jobs) again under ThreadSanitizer: jobs_test alone,
+# without the long runs of markmeet, whose 8 MB clear for every pair is
+# slow under it.
+workflow tsan build-tsan
 
 if ! command -v clang++ >/dev/null; then
   skips+=("fuzzers: input_fuzz and solvers_fuzz: no clang++")

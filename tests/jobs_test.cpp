@@ -1,0 +1,372 @@
+// --jobs: with N threads both programs write what one writes, byte for byte
+// (standard output, the diagnostics, the exit status, the offset a
+// terminating pair leaves), on every kind of input, in pieces, through a
+// failed write, and at a terminal's pace; and the option's own faults.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run.h"
+
+namespace {
+
+struct program {
+    const char *name, *path;
+};
+const program programs[] = {{"tabmeet", TABMEET},
+                            {"markmeet", MARKMEET},
+                            // The ceiling of the 128-bit walks at 2^66: wide
+                            // pairs go on in GMP inside the workers' batches.
+                            {"tabmeet", TABMEET_LOW_CEILING},
+                            {"markmeet", MARKMEET_LOW_CEILING}};
+const int job_counts[] = {1, 2, 3, 8};
+
+std::string repeat(const std::string &s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; i++)
+        r += s;
+    return r;
+}
+
+std::string jobs_arg(int n)
+{
+    return "-j" + std::to_string(n);
+}
+
+// Pairs at random of every width, with rejected pairs, refused expressions
+// and expressions among them; count pairs in all.
+std::string mixed_pairs(int count, unsigned seed)
+{
+    std::mt19937_64 rng(seed);
+    auto start = [&]() -> std::string {
+        switch (rng() % 8) {
+        case 0:
+            return std::to_string(1 + rng() % 1000);
+        case 1:
+        case 2:
+            return std::to_string(1 + rng() % 2147483647);
+        case 3:
+        case 4:
+            return std::to_string(rng() | 1ull << 63);
+        case 5: {  // above 2^64
+            std::string s = std::to_string(1 + rng() % 9);
+            for (int d = (int)(rng() % 30); d >= 0; d--)
+                s += std::to_string(rng() % 10);
+            return s + std::to_string(rng());
+        }
+        case 6: {
+            static const char *const exprs[] = {"2^100+1", "(2^67-1)/3", "3*2^70+7", "10^30", "2^64"};
+            return exprs[rng() % 5];
+        }
+        default:
+            return std::to_string(1 + rng() % 1000000);
+        }
+    };
+    std::string s;
+    for (int i = 0; i < count; i++) {
+        switch (rng() % 200) {
+        case 0:
+            s += "0 " + start();
+            break;
+        case 1:
+            s += start() + " -7";
+            break;
+        case 2:
+            s += "2^-1 " + start();  // refused alone, the run goes on
+            break;
+        default:
+            s += start() + " " + start();
+        }
+        s += rng() % 3 ? "\n" : " ";
+    }
+    return s;
+}
+
+class jobs : public ::testing::TestWithParam<program> {};
+
+// Whatever the input, -jN writes what -j1 writes, says what it says in the
+// same order with the same line numbers, and ends with the same status.
+TEST_P(jobs, same_as_one_job)
+{
+    const program p = GetParam();
+    const std::string ones = repeat("1 1\n", 1500);
+    // Two starts of 6,000 digits: their walks down go in two threads.
+    const std::string long_a = "1" + repeat("7", 5999), long_b = "3" + repeat("1", 5999);
+    const struct {
+        const char *name;
+        std::string input;
+    } table[] = {
+        {"every width", mixed_pairs(3000, 1)},
+        {"every width, then a bad token", mixed_pairs(2500, 2) + "\n12x 5\n7 23\n"},
+        {"ends inside a pair", mixed_pairs(2100, 3) + " 7"},
+        {"diagnostics between batches", ones + "0 5\n" + ones + "+0 -3\n" + ones + "2^-3 4\n" + ones},
+        {"big pairs among batches", ones + long_a + " " + long_b + "\n" + ones + "2^100+1 2^90+1\n" + ones},
+        {"only big pairs", long_b + " " + long_a + "\n" + "2^3000+1 3^2000\n" + long_a + " 7\n"},
+        {"a token cut by the buffer's end", repeat("2147483647 2147483646\n", 2978) + "12345678901234567890 " +
+                                                 repeat("9", 40) + "\n" + ones},
+        {"nothing", ""},
+    };
+    for (const auto &t : table) {
+        SCOPED_TRACE(t.name);
+        outcome one = run(p.path, t.input, SEPARATE, {"-j1"});
+        ASSERT_TRUE(!one.out.empty() || t.input.empty());
+        for (int n : job_counts) {
+            SCOPED_TRACE(jobs_arg(n));
+            outcome o = run(p.path, t.input, SEPARATE, {jobs_arg(n)});
+            EXPECT_EQ(o.status, one.status);
+            EXPECT_TRUE(o.out == one.out) << o.out.size() << " bytes against " << one.out.size();
+            EXPECT_EQ(o.err, one.err);
+        }
+    }
+}
+
+// A terminating pair at a batch's edges (BATCH is 1024 pairs) and inside
+// one: nothing after it is answered, and a file is left just past it.
+TEST_P(jobs, terminating_pair_leaves_the_rest_of_a_file)
+{
+    const program p = GetParam();
+    const std::string rest = "\n3 4\n" + repeat("5 6\n", 3000);
+    for (int k : {0, 1, 500, 1023, 1024, 1025, 2047, 2048, 3000}) {
+        for (const char *end : {"0 0", "5 -5"}) {
+            const std::string before = repeat("1 1\n", k) + "27 30\n" + end;
+            SCOPED_TRACE(std::to_string(k) + " pairs, then " + end);
+            for (int n : job_counts) {
+                SCOPED_TRACE(jobs_arg(n));
+                FILE *in = tmpfile(), *out = tmpfile();
+                fwrite(before.data(), 1, before.size(), in);
+                fwrite(rest.data(), 1, rest.size(), in);
+                fflush(in);
+                rewind(in);
+                EXPECT_EQ(status_of(spawn(p.path, fileno(in), fileno(out), 2, {jobs_arg(n)})), 0);
+                std::string left;
+                char buf[4096];
+                for (ssize_t r; (r = read(fileno(in), buf, sizeof buf)) > 0;)
+                    left.append(buf, (size_t)r);
+                EXPECT_TRUE(left == rest) << left.size() << " bytes left";
+                EXPECT_EQ(slurp(out), repeat("1 needs 0 steps, 1 needs 0 steps, they meet at 1\n", k) +
+                                          "27 needs 95 steps, 30 needs 2 steps, they meet at 46\n");
+                fclose(in);
+            }
+        }
+    }
+}
+
+// Runs prog with args on input sent in pieces through a pipe, each piece
+// after the program has had time to read the one before.
+outcome in_pieces(const char *prog, const std::vector<std::string> &pieces, const std::vector<std::string> &args)
+{
+    FILE *out = tmpfile(), *err = tmpfile();
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0)
+        abort();
+    pid_t pid = spawn(prog, in[0], fileno(out), fileno(err), args);
+    close(in[0]);
+    for (const auto &piece : pieces) {
+        EXPECT_EQ(write(in[1], piece.data(), piece.size()), (ssize_t)piece.size());
+        usleep(30000);
+    }
+    close(in[1]);
+    int status = status_of(pid);
+    return {slurp(out), slurp(err), status};
+}
+
+// Input that comes a little at a time: the same answers and diagnostics,
+// however the pieces fall against the batches.
+TEST_P(jobs, input_in_pieces)
+{
+    const program p = GetParam();
+    const std::string many = repeat("27 30\n", 2000);
+    const std::vector<std::vector<std::string>> table = {
+        {"7 2", "3\n1", "0 3\n0 5\n", "18446744073709551615 7 7 18446744", "073709551615\n", many, "2^100+1 3\n",
+         many.substr(0, 5001), many.substr(5001), "x\n"},
+        {many, "0", " 5\n", many, "12 ", "2^70", "+1\n", "3"},
+        {"1 1\n", "2 2\n", "3 3\n", many + "4", "\n4\n", "5 -5\n6 6\n"},
+    };
+    for (const auto &pieces : table) {
+        SCOPED_TRACE(pieces[0]);
+        outcome one = in_pieces(p.path, pieces, {"-j1"});
+        ASSERT_FALSE(one.out.empty());
+        for (int n : {2, 8}) {
+            SCOPED_TRACE(jobs_arg(n));
+            outcome o = in_pieces(p.path, pieces, {jobs_arg(n)});
+            EXPECT_EQ(o.status, one.status);
+            EXPECT_TRUE(o.out == one.out) << o.out.size() << " bytes against " << one.out.size();
+            EXPECT_EQ(o.err, one.err);
+        }
+    }
+}
+
+// Answers that fill the output buffer many times over, a signed start moving
+// the batches against the buffer's blocks (as in contract_test).
+std::string long_answers(int at)
+{
+    return repeat("2147483647 2147483646\n", at) + "+" + repeat("2147483647 2147483646\n", 6000);
+}
+
+// However the first failed write falls while the workers are busy: one
+// diagnostic, status 1.
+TEST_P(jobs, failed_write_at_any_point)
+{
+    const program p = GetParam();
+    for (int at : {0, 1, 790, 1023, 1024, 1025, 2900, 5000}) {
+        for (how h : {FULL, CLOSED}) {
+            for (int n : {2, 3, 8}) {
+                SCOPED_TRACE(std::to_string(at) + (h == FULL ? " pairs, disk full, " : " pairs, stdout closed, ") +
+                             jobs_arg(n));
+                outcome o = run(p.path, long_answers(at), h, {jobs_arg(n)});
+                EXPECT_EQ(o.status, 1);
+                EXPECT_EQ(o.err, std::string(p.name) + ": write error: " +
+                                     (h == FULL ? "No space left on device" : "Bad file descriptor") + "\n");
+            }
+        }
+    }
+}
+
+// A reader that takes k bytes and goes away, with SIGPIPE ignored: a quiet
+// status 1, and the k bytes are the start of what one job writes.
+TEST_P(jobs, reader_gone_after_k_bytes)
+{
+    const program p = GetParam();
+    const std::string input = long_answers(797);
+    const std::string whole = run(p.path, input, SEPARATE, {"-j1"}).out;
+    ASSERT_GT(whole.size(), 250000u);
+    for (size_t k : {0, 1, 4095, 65537, 150000, 250000}) {
+        for (int n : {2, 8}) {
+            SCOPED_TRACE(std::to_string(k) + " bytes read, " + jobs_arg(n));
+            int sv[2];
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+            int small = 4096;
+            setsockopt(sv[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+            setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+            FILE *in = tmpfile(), *err = tmpfile();
+            fwrite(input.data(), 1, input.size(), in);
+            rewind(in);
+            pid_t pid = spawn(p.path, fileno(in), sv[1], fileno(err), {jobs_arg(n)}, false);
+            close(sv[1]);
+            std::string got;
+            char buf[4096];
+            while (got.size() < k) {
+                ssize_t r = read(sv[0], buf, std::min(sizeof buf, k - got.size()));
+                if (r <= 0)
+                    break;
+                got.append(buf, (size_t)r);
+            }
+            close(sv[0]);
+            EXPECT_EQ(status_of(pid), 1);
+            EXPECT_EQ(slurp(err), "");
+            EXPECT_TRUE(got == whole.substr(0, k)) << got.size() << " bytes";
+            fclose(in);
+        }
+    }
+}
+
+// Reads a line from fd, waiting at most five seconds for it.
+std::string line_from(int fd)
+{
+    std::string s;
+    pollfd pf{fd, POLLIN, 0};
+    char c;
+    while (poll(&pf, 1, 5000) == 1 && read(fd, &c, 1) == 1) {
+        s += c;
+        if (c == '\n')
+            break;
+    }
+    return s;
+}
+
+// Someone typing pairs to -j2 sees each answer before typing the next line,
+// a rejected pair's diagnostic too.
+TEST_P(jobs, answers_each_line_as_it_comes)
+{
+    const program p = GetParam();
+    int in[2], back[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(back, O_CLOEXEC), 0);
+    pid_t pid = spawn(p.path, in[0], back[1], back[1], {"-j2"});
+    close(in[0]);
+    close(back[1]);
+    const struct {
+        const char *line, *answer;
+    } table[] = {
+        {"7 23\n", "7 needs 8 steps, 23 needs 7 steps, they meet at 40\n"},
+        {"23\n7\n", "23 needs 7 steps, 7 needs 8 steps, they meet at 40\n"},
+        {"0 5\n", ": line 4: '0 5': starts must be positive integers of at most 100000000 digits\n"},
+        {"27 30\n", "27 needs 95 steps, 30 needs 2 steps, they meet at 46\n"},
+    };
+    for (const auto &t : table) {
+        SCOPED_TRACE(t.line);
+        ASSERT_EQ(write(in[1], t.line, strlen(t.line)), (ssize_t)strlen(t.line));
+        std::string got = line_from(back[0]);
+        EXPECT_EQ(got, t.answer[0] == ':' ? p.name + std::string(t.answer) : std::string(t.answer));
+    }
+    close(in[1]);
+    close(back[0]);
+    EXPECT_EQ(status_of(pid), 1);
+}
+
+// The option in every form, and its faults: a wrong call, status 2.
+TEST_P(jobs, arguments)
+{
+    const program p = GetParam();
+    const std::string name = p.name, reason = "the number of jobs must be a whole number from 0 to 1024",
+                      tail = "\nTry '" + name + " --help' for more information.\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;  // empty: the pair is answered
+    } table[] = {
+        {{"-j2"}, ""},
+        {{"-j", "3"}, ""},
+        {{"--jobs", "2"}, ""},
+        {{"--jobs=8"}, ""},
+        {{"--jobs=0"}, ""},
+        {{"--jo=0002"}, ""},
+        {{"-j2", "-j1"}, ""},
+        {{"--jobs=x"}, "'--jobs=x': " + reason},
+        {{"--jobs="}, "'--jobs=': " + reason},
+        {{"-j", "x"}, "'-j x': " + reason},
+        {{"--jobs", "-1"}, "'--jobs -1': " + reason},
+        {{"-j+2"}, "'-j+2': " + reason},
+        {{"-j1025"}, "'-j1025': " + reason},
+        {{"-j99999999999999999999999"}, "'-j99999999999999999999999': " + reason},
+        {{"-j2 "}, "'-j2 ': " + reason},
+        {{"-j"}, "'-j': the option needs a value"},
+        {{"--jobs"}, "'--jobs': the option needs a value"},
+        {{"-j2", "extra"}, "'extra': no arguments are taken; pairs are read from standard input"},
+        {{"-jx", "--help"}, "'-jx': " + reason},
+        {{"-j2", "--bogus"}, "'--bogus': unknown option"},
+    };
+    for (const auto &t : table) {
+        SCOPED_TRACE(t.args[0]);
+        outcome o = run(p.path, "7 23\n", SEPARATE, t.args);
+        if (t.err.empty()) {
+            EXPECT_EQ(o.status, 0);
+            EXPECT_EQ(o.out, "7 needs 8 steps, 23 needs 7 steps, they meet at 40\n");
+            EXPECT_EQ(o.err, "");
+        } else {
+            EXPECT_EQ(o.status, 2);
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err, name + ": " + t.err + tail);
+        }
+    }
+    // --help after --jobs shows the usage, which names the option and what
+    // each thread costs.
+    outcome help = run(p.path, "", SEPARATE, {"-j2", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("-j, --jobs=N"), std::string::npos);
+    EXPECT_NE(help.out.find(name == "markmeet" ? "a table of 8 MB" : "about 1 MB"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(, jobs, ::testing::ValuesIn(programs), [](const auto &info) {
+    return std::string(info.param.name) + (strstr(info.param.path, "low_ceiling") ? "_low_ceiling" : "");
+});
+
+}  // namespace
