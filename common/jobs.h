@@ -22,12 +22,16 @@
 
 #include "meet.h"
 
-// A batch handed to the workers, and its answers.
+// A batch handed to the workers, and its answers. Its starts are named by
+// their values, but in a batch that holds a start written as an expression
+// (named), whose texts are kept here: the reader's buffer moves on.
 struct job {
     int n;
-    bool wide;
+    bool wide, named;
     bool done;  // answered: text is ready to write
     uint64_t a[BATCH], b[BATCH];
+    start_text ta[BATCH], tb[BATCH];
+    char names[2][BATCH][START_TEXT_MOST];
     std::string text;
 };
 
@@ -45,6 +49,7 @@ static void worker(void (*answer)(int n))
 {
     for (auto &m : qbig)
         mpz_init(m.m);
+    int named = 0;  // the pairs in hand that have texts
     std::unique_lock<std::mutex> lock(jobs_mutex);
     for (;;) {
         job_queued.wait(lock, [] { return no_more || taken < queued; });
@@ -55,6 +60,15 @@ static void worker(void (*answer)(int n))
         memcpy(qa, j.a, (size_t)j.n * sizeof *qa);
         memcpy(qb, j.b, (size_t)j.n * sizeof *qb);
         wide_batch = j.wide;
+        // This batch's names, and none past them where the last had some.
+        int from = j.named ? j.n : 0;
+        for (int i = 0; i < from; i++) {
+            qta[i] = j.ta[i];
+            qtb[i] = j.tb[i];
+        }
+        for (int i = from; i < named; i++)
+            qta[i] = qtb[i] = {nullptr, 0};
+        named = from;
         answer(j.n);
         j.text.clear();
         sink = &j.text;
@@ -136,8 +150,21 @@ static int run_jobs(void (*answer)(int n), F small)
         job &j = ring[queued % ring_size];
         j.n = n;
         j.wide = wide_batch;
+        j.named = named_batch;
         memcpy(j.a, qa, (size_t)n * sizeof *qa);
         memcpy(j.b, qb, (size_t)n * sizeof *qb);
+        for (int i = 0; i < n && named_batch; i++) {
+            // The whole room of a text: the line copies it 16 bytes at a time.
+            j.ta[i] = j.tb[i] = {nullptr, 0};
+            if (qta[i].p) {
+                memcpy(j.names[0][i], qta[i].p, START_TEXT_MOST);
+                j.ta[i] = {j.names[0][i], qta[i].n};
+            }
+            if (qtb[i].p) {
+                memcpy(j.names[1][i], qtb[i].p, START_TEXT_MOST);
+                j.tb[i] = {j.names[1][i], qtb[i].n};
+            }
+        }
         {
             std::lock_guard<std::mutex> lock(jobs_mutex);
             queued++;

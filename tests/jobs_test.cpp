@@ -64,8 +64,11 @@ std::string mixed_pairs(int count, unsigned seed)
             return s + std::to_string(rng());
         }
         case 6: {
-            static const char *const exprs[] = {"2^100+1", "(2^67-1)/3", "3*2^70+7", "10^30", "2^64"};
-            return exprs[rng() % 5];
+            // Past 2^64, answered by the reader; below, in the workers'
+            // batches, named by their texts.
+            static const char *const exprs[] = {"2^100+1", "(2^67-1)/3", "3*2^70+7", "10^30",        "2^64",
+                                                "2^20+1",  "(2^40-1)/3", "7*9",      "2^63-1+2^63", "(((27)))"};
+            return exprs[rng() % 10];
         }
         default:
             return std::to_string(1 + rng() % 1000000);
