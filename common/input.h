@@ -461,10 +461,10 @@ static inline bool wide_token(size_t *q, uint64_t *start, start_text *text)
 // Takes the token at or after ib[*q] by the general rule (classify) when it
 // is a start and the white space after it is in the buffer already, so that
 // the pairs the quick path leaves (wide starts, signs, leading zeros, short
-// expressions) are taken in batches too, without waiting for input; *q
-// moves past it, and *named is set where it is an expression, named by its
-// text. Any other token is left where it is, for next_token.
-static inline bool buffered_start(size_t *q, uint64_t *start, start_text *text, bool *named)
+// expressions, named by their text) are taken in batches too, without
+// waiting for input; *q moves past it. Any other token is left where it is,
+// for next_token.
+static inline bool buffered_start(size_t *q, uint64_t *start, start_text *text)
 {
     size_t i = *q;
     while (i < il && space(ib[i]))
@@ -486,7 +486,6 @@ static inline bool buffered_start(size_t *q, uint64_t *start, start_text *text, 
             return false;
         *start = mpz_get_ui(token_big);
         *text = {ib + i, j - i};
-        *named = true;
         *q = j;
         return true;
     }

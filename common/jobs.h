@@ -22,16 +22,18 @@
 
 #include "meet.h"
 
-// A batch handed to the workers, and its answers. Its starts are named by
-// their values, but in a batch that holds a start written as an expression
-// (named), whose texts are kept here: the reader's buffer moves on.
+// A batch handed to the workers, and its answers. The stretch of input that
+// holds the texts of its starts is copied here, since the reader's buffer
+// moves on: one copy costs the reader less than writing the starts anew from
+// their values costs a worker, and starts written as expressions are named
+// by their texts.
 struct job {
     int n;
-    bool wide, named;
+    bool wide;
     bool done;  // answered: text is ready to write
     uint64_t a[BATCH], b[BATCH];
     start_text ta[BATCH], tb[BATCH];
-    char names[2][BATCH][START_TEXT_MOST];
+    char input[IBUFSZ + 32];  // the line copies a text 16 bytes at a time
     std::string text;
 };
 
@@ -43,13 +45,30 @@ static bool no_more;
 static std::mutex jobs_mutex;
 static std::condition_variable job_queued, job_done;
 
-// A worker: takes the jobs in turn with the others, and answers each by
-// answer(n) on the thread's own batch in hand.
-static void worker(void (*answer)(int n))
+// How a batch in hand is answered (tabmeet's walks, markmeet's marks).
+static void (*answer_in_hand)(int n);
+
+// Answers job j on this thread's batch in hand, into the job's text.
+static void answer_job(job &j)
+{
+    memcpy(qa, j.a, (size_t)j.n * sizeof *qa);
+    memcpy(qb, j.b, (size_t)j.n * sizeof *qb);
+    memcpy(qta, j.ta, (size_t)j.n * sizeof *qta);
+    memcpy(qtb, j.tb, (size_t)j.n * sizeof *qtb);
+    wide_batch = j.wide;
+    answer_in_hand(j.n);
+    j.text.clear();
+    sink = &j.text;
+    report_batch(j.n);
+    flush();
+    sink = nullptr;
+}
+
+// A worker: takes the jobs in turn with the others.
+static void worker(void)
 {
     for (auto &m : qbig)
         mpz_init(m.m);
-    int named = 0;  // the pairs in hand that have texts
     std::unique_lock<std::mutex> lock(jobs_mutex);
     for (;;) {
         job_queued.wait(lock, [] { return no_more || taken < queued; });
@@ -57,23 +76,7 @@ static void worker(void (*answer)(int n))
             break;
         job &j = ring[taken++ % ring_size];
         lock.unlock();
-        memcpy(qa, j.a, (size_t)j.n * sizeof *qa);
-        memcpy(qb, j.b, (size_t)j.n * sizeof *qb);
-        wide_batch = j.wide;
-        // This batch's names, and none past them where the last had some.
-        int from = j.named ? j.n : 0;
-        for (int i = 0; i < from; i++) {
-            qta[i] = j.ta[i];
-            qtb[i] = j.tb[i];
-        }
-        for (int i = from; i < named; i++)
-            qta[i] = qtb[i] = {nullptr, 0};
-        named = from;
-        answer(j.n);
-        j.text.clear();
-        sink = &j.text;
-        report_batch(j.n);
-        flush();
+        answer_job(j);
         lock.lock();
         j.done = true;
         job_done.notify_one();
@@ -82,10 +85,13 @@ static void worker(void (*answer)(int n))
         mpz_clear(m.m);
 }
 
-// Writes the jobs answered, in input order: on to job upto at least, waiting
-// for them, and further while they are answered already. Once a write has
-// failed, nothing more is written and the workers end.
-static void write_jobs(size_t upto)
+// Writes the jobs answered, in input order: on to job upto at least, and
+// further while they are answered already. Where it would wait, and help is
+// set, the reader answers the next job no one has taken, as a worker would:
+// so --jobs=N runs N threads, the reader one of them. (Only where its own
+// answers are all written: the job's text is made in its answer buffer.)
+// Once a write has failed, nothing more is written and the workers end.
+static void write_jobs(size_t upto, bool help)
 {
     std::unique_lock<std::mutex> lock(jobs_mutex);
     while (written < queued && !stopped) {
@@ -93,6 +99,14 @@ static void write_jobs(size_t upto)
         if (!j.done) {
             if (written >= upto)
                 return;
+            if (help && taken < queued) {
+                job &h = ring[taken++ % ring_size];
+                lock.unlock();
+                answer_job(h);
+                lock.lock();
+                h.done = true;
+                continue;
+            }
             job_done.wait(lock);
             continue;
         }
@@ -111,7 +125,7 @@ static void write_jobs(size_t upto)
 
 static void write_all(void)
 {
-    write_jobs(queued);
+    write_jobs(queued, false);
 }
 
 // Whether a read now would find input, or its end, without waiting.
@@ -126,16 +140,23 @@ static bool input_at_hand(void)
 template <typename F>
 static int run_jobs(void (*answer)(int n), F small)
 {
+    answer_in_hand = answer;
     ring_size = 2 * (size_t)jobs + 2;  // a batch in hand for each, and as many waiting
     ring.reset(new job[ring_size]);
     queued = taken = written = 0;
     no_more = false;
     std::vector<std::thread> workers;
-    for (int t = 0; t < jobs; t++)
-        workers.emplace_back(worker, answer);
+    for (int t = 1; t < jobs; t++)  // the reader is the first
+        workers.emplace_back(worker);
     drain = write_all;
     input_ready = input_at_hand;
-    for (int n; (n = next_batch()) > 0;) {
+    for (int n;;) {
+        // Room for one more batch, before the next is taken: a reader that
+        // helps answers in its own batch in hand.
+        if (queued - written == ring_size)
+            write_jobs(queued + 1 - ring_size, true);
+        if (stopped || (n = next_batch()) <= 0)
+            break;
         if (big_pair) {
             flush();  // its answer, and its progress, after every batch before it
             answer_big(small);
@@ -143,35 +164,34 @@ static int run_jobs(void (*answer)(int n), F small)
             flush();  // and before every batch after it
             continue;
         }
-        if (queued - written == ring_size)
-            write_jobs(queued + 1 - ring_size);  // room for one more
-        if (stopped)
-            break;
         job &j = ring[queued % ring_size];
         j.n = n;
         j.wide = wide_batch;
-        j.named = named_batch;
         memcpy(j.a, qa, (size_t)n * sizeof *qa);
         memcpy(j.b, qb, (size_t)n * sizeof *qb);
-        for (int i = 0; i < n && named_batch; i++) {
-            // The whole room of a text: the line copies it 16 bytes at a time.
-            j.ta[i] = j.tb[i] = {nullptr, 0};
-            if (qta[i].p) {
-                memcpy(j.names[0][i], qta[i].p, START_TEXT_MOST);
-                j.ta[i] = {j.names[0][i], qta[i].n};
-            }
-            if (qtb[i].p) {
-                memcpy(j.names[1][i], qtb[i].p, START_TEXT_MOST);
-                j.tb[i] = {j.names[1][i], qtb[i].n};
-            }
+        // The texts lie in input order in the buffer, from the first to the
+        // room after the last.
+        const char *from = nullptr, *to = nullptr;
+        for (int i = 0; i < n; i++)
+            for (const start_text &t : {qta[i], qtb[i]})
+                if (t.p) {
+                    from = from ? from : t.p;
+                    to = t.p + 32;
+                }
+        if (from)
+            memcpy(j.input, from, (size_t)(to - from));
+        for (int i = 0; i < n; i++) {
+            j.ta[i] = qta[i].p ? start_text{j.input + (qta[i].p - from), qta[i].n} : start_text{nullptr, 0};
+            j.tb[i] = qtb[i].p ? start_text{j.input + (qtb[i].p - from), qtb[i].n} : start_text{nullptr, 0};
         }
         {
             std::lock_guard<std::mutex> lock(jobs_mutex);
             queued++;
         }
         job_queued.notify_one();
-        write_jobs(0);  // whatever is answered already
+        write_jobs(0, false);  // whatever is answered already
     }
+    write_jobs(queued, true);
     int s = finish();
     {
         std::lock_guard<std::mutex> lock(jobs_mutex);
