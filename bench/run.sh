@@ -130,6 +130,20 @@ split() {
 split "\`tabmeet\`, 4,000,000 pairs to 1e6" "$bin/tabmeet" "$out/pairs-4000000.txt" 8M 5
 split "\`markmeet\`, 40,000 pairs to 1e6" "$bin/markmeet" "$out/pairs-40000.txt" 100k 3
 
+# Threads: --jobs=2 against one thread, in turn, on both CPUs (no pinning).
+jobs_rows=""
+# jobs WHAT PROGRAM INPUT RUNS: one row.
+jobs() {
+  local one two
+  read -r one two <<< "$(bench/medians.py "$4" "$2 -j1 < $3 > /dev/null" "$2 -j2 < $3 > /dev/null")"
+  echo "jobs $1: -j1 $one, -j2 $two" >&2
+  jobs_rows+="| $1 | $one | $two | $(ratio "$two" "$one") |"$'\n'
+}
+jobs "\`tabmeet\`, 1,000,000 pairs to 1e6" "$bin/tabmeet" "$p6" 20
+jobs "\`tabmeet\`, 1,000,000 pairs to 2147483647" "$bin/tabmeet" "$wide" 20
+jobs "\`tabmeet\`, 1,000,000 pairs to 18446744073709551615" "$bin/tabmeet" "$out/w64-1000000.txt" 10
+jobs "\`markmeet\`, 10,000 pairs to 1e6" "$bin/markmeet" "$out/pairs-10000.txt" 5
+
 # Starts of any size: random starts of 100 to 1,000,000 digits, fixed
 # seeds, beside the same starts walked to 1 one step at a time in GMP
 # (bench/plain/big_plain) where that takes under a minute.
@@ -153,6 +167,7 @@ sys.stdout.write(''.join(start() + ' ' + start() + '\n' for _ in range($2)))" > 
   echo "big $1 digits: tabmeet $t, markmeet $m, plain $p" >&2
   big_rows+="| $(commas "$1") | $(commas "$2") | $t | $m | $p | $tr | $mr |"$'\n'
 done
+jobs "\`tabmeet\`, a pair of 1,000,000-digit starts" "$bin/tabmeet" "$out/big-1000000.txt" 5
 
 # Starts as people write them: 2^10000000+1 (3,010,301 digits) against
 # what GMP itself takes to read those digits and write them back
@@ -219,6 +234,13 @@ cxx=$(c++ --version | head -n 1)
   printf '%s' "$cmp_rows"
   echo
   echo "Start-up, \`0 0\` against \`--version\`: $startup_ratio."
+  echo
+  echo "The same inputs with \`--jobs=2\` (two threads, the reader one of them) against one thread,"
+  echo "in turn, each free to run on either core:"
+  echo
+  echo "| what | \`-j1\` | \`-j2\` | -j2 / -j1 |"
+  echo "|---|---:|---:|---:|"
+  printf '%s' "$jobs_rows"
   echo
   echo "Split by lines over the two cores with GNU parallel (\`-k -j2\`, blocks of 8 MB for"
   echo "\`tabmeet\`, of 100 kB for \`markmeet\`), against one process on the whole input; the"

@@ -1,7 +1,8 @@
 // The run with --jobs N, N > 1: the reader (the main thread) cuts the input
-// into batches as a run of one job does (next_batch), N workers answer them,
-// each a whole batch at a time into a text of its own, and the reader writes
-// the texts in input order. Whatever the reader itself says (a diagnostic,
+// into batches as a run of one job does (next_batch), N - 1 workers answer
+// them, each a whole batch at a time into a text of its own, and the reader
+// writes the texts in input order; where it would wait for room to queue
+// more, the reader answers a batch itself, so that N threads do the work. Whatever the reader itself says (a diagnostic,
 // a big pair's answer, its progress) and every read that may wait come after
 // every batch before them is written (drain, by way of flush): the output,
 // the diagnostics and the exit status are byte for byte those of one job.
@@ -135,7 +136,7 @@ static bool input_at_hand(void)
     return poll(&p, 1, 0) > 0;
 }
 
-// Answers the input with jobs workers: answer(n) answers a batch of n pairs
+// Answers the input with jobs threads: answer(n) answers a batch of n pairs
 // in hand, small a pair below 2^64 for answer_big. Returns the exit status.
 template <typename F>
 static int run_jobs(void (*answer)(int n), F small)

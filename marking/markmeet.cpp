@@ -82,20 +82,27 @@ static inline void answer_pairs(int n, int *v)
     }
 }
 
-// A worker's table, made when it takes its first batch, freed when it ends.
+// The thread's table: the reader's is table; a worker makes its own when it
+// takes its first batch, and frees it when it ends.
 struct own_table {
     int *v = nullptr;
-    ~own_table() { free(v); }
+    bool made = false;
+    ~own_table()
+    {
+        if (made)
+            free(v);
+    }
 };
+static thread_local own_table mine;
 
 // answer_pairs, with the thread's own table (jobs.h).
 static void answer_batch(int n)
 {
-    static thread_local own_table mine;
     if (!mine.v) {
         mine.v = (int *)aligned_alloc(1 << 21, (sizeof table + (1 << 21) - 1) & ~(size_t)((1 << 21) - 1));
         if (!mine.v)
             out_of_memory();
+        mine.made = true;
         want_huge_pages(mine.v, sizeof table);
     }
     answer_pairs(n, mine.v);
@@ -111,6 +118,7 @@ int main(int argc, char **argv)
     if (done >= 0)
         return done;
     want_huge_pages(table, sizeof table);
+    mine.v = table;
     if (jobs > 1)
         return run_jobs(answer_batch, small);
     for (int n; (n = next_batch()) > 0; report_batch(n)) {

@@ -94,6 +94,9 @@ std::string mixed_pairs(int count, unsigned seed)
     return s;
 }
 
+// Keeps gtest from printing the parameters byte by byte in test listings.
+void PrintTo(const program &p, std::ostream *os) { *os << p.path; }
+
 class jobs : public ::testing::TestWithParam<program> {};
 
 // Whatever the input, -jN writes what -j1 writes, says what it says in the
