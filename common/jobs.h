@@ -29,9 +29,9 @@
 // their values costs a worker, and starts written as expressions are named
 // by their texts.
 struct job {
-    int n;
-    bool wide;
-    bool done;  // answered: text is ready to write
+    int n = 0;
+    bool wide = false;
+    bool done = false;  // answered: text is ready to write
     uint64_t a[BATCH], b[BATCH];
     start_text ta[BATCH], tb[BATCH];
     char input[IBUFSZ + 32];  // the line copies a text 16 bytes at a time
