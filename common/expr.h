@@ -33,7 +33,6 @@
 #ifndef EXPR_H
 #define EXPR_H
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -116,6 +115,19 @@ static inline const char *expr_too_many(size_t max_digits)
 static inline bool expr_too_big(expr_run *r, size_t at)
 {
     return expr_fail(r, at, r->capped ? expr_too_much_memory : expr_too_many(r->max_digits));
+}
+
+// log2 d for 0.5 <= d < 1, to far better than the bit to spare that its
+// callers keep: ln d = 2 atanh((d - 1) / (d + 1)), whose series in
+// z = (d - 1) / (d + 1), |z| <= 1/3, gains a digit a term. (Written here
+// rather than taken from the maths library, whose loading cost every run of
+// the programs a tenth of a millisecond.)
+static inline double expr_log2_mantissa(double d)
+{
+    double z = (d - 1) / (d + 1), z2 = z * z, term = z, sum = 0;
+    for (int k = 1; k < 60; k += 2, term *= z2)
+        sum += term / k;
+    return 2 * sum * 1.4426950408889634;  // 1 / ln 2
 }
 
 static inline uint64_t expr_bits(const mpz_t x)
@@ -240,7 +252,7 @@ static inline bool expr_apply(expr_run *r)
             // 100,000,000 digits; the 1 to spare covers its rounding.
             long x;
             double d = mpz_get_d_2exp(&x, a);
-            double most = (double)e * ((double)x + std::log2(std::fabs(d))) + 2;
+            double most = (double)e * ((double)x + expr_log2_mantissa(d < 0 ? -d : d)) + 2;
             if (!(most <= (double)r->limit))
                 return expr_too_big(r, op.at);
             if (!expr_room(r, op.at, (uint64_t)most, true))
