@@ -480,34 +480,13 @@ TEST_P(each_program, reader_gone_after_k_bytes)
         rewind(in);
         pid_t pid = spawn(p.path, fileno(in), sv[1], fileno(err), {}, false);
         close(sv[1]);
-        std::string got;
-        char buf[4096];
-        while (got.size() < k) {
-            ssize_t r = read(sv[0], buf, std::min(sizeof buf, k - got.size()));
-            if (r <= 0)
-                break;
-            got.append(buf, (size_t)r);
-        }
+        std::string got = read_up_to(sv[0], k);
         close(sv[0]);
         EXPECT_EQ(status_of(pid), 1);
         EXPECT_EQ(slurp(err), "");
         EXPECT_EQ(got, whole.substr(0, k));
         fclose(in);
     }
-}
-
-// Reads a line from fd, waiting at most five seconds for it.
-std::string line_from(int fd)
-{
-    std::string s;
-    pollfd pf{fd, POLLIN, 0};
-    char c;
-    while (poll(&pf, 1, 5000) == 1 && read(fd, &c, 1) == 1) {
-        s += c;
-        if (c == '\n')
-            break;
-    }
-    return s;
 }
 
 // A program whose standard input and output are pipes held by the test.

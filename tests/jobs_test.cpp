@@ -258,14 +258,7 @@ TEST_P(jobs, reader_gone_after_k_bytes)
             rewind(in);
             pid_t pid = spawn(p.path, fileno(in), sv[1], fileno(err), {jobs_arg(n)}, false);
             close(sv[1]);
-            std::string got;
-            char buf[4096];
-            while (got.size() < k) {
-                ssize_t r = read(sv[0], buf, std::min(sizeof buf, k - got.size()));
-                if (r <= 0)
-                    break;
-                got.append(buf, (size_t)r);
-            }
+            std::string got = read_up_to(sv[0], k);
             close(sv[0]);
             EXPECT_EQ(status_of(pid), 1);
             EXPECT_EQ(slurp(err), "");
@@ -273,20 +266,6 @@ TEST_P(jobs, reader_gone_after_k_bytes)
             fclose(in);
         }
     }
-}
-
-// Reads a line from fd, waiting at most five seconds for it.
-std::string line_from(int fd)
-{
-    std::string s;
-    pollfd pf{fd, POLLIN, 0};
-    char c;
-    while (poll(&pf, 1, 5000) == 1 && read(fd, &c, 1) == 1) {
-        s += c;
-        if (c == '\n')
-            break;
-    }
-    return s;
 }
 
 // Someone typing pairs to -j2 sees each answer before typing the next line,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -82,6 +83,34 @@ inline outcome run(const std::string &prog, const std::string &input, how h = SE
     close(full);
     fclose(in);
     return {slurp(out), slurp(err), status};
+}
+
+// Reads a line from fd, waiting at most five seconds for it.
+inline std::string line_from(int fd)
+{
+    std::string s;
+    pollfd pf{fd, POLLIN, 0};
+    char c;
+    while (poll(&pf, 1, 5000) == 1 && read(fd, &c, 1) == 1) {
+        s += c;
+        if (c == '\n')
+            break;
+    }
+    return s;
+}
+
+// Reads from fd until k bytes have come, or it ends.
+inline std::string read_up_to(int fd, size_t k)
+{
+    std::string got;
+    char buf[4096];
+    while (got.size() < k) {
+        ssize_t r = read(fd, buf, k - got.size() < sizeof buf ? k - got.size() : sizeof buf);
+        if (r <= 0)
+            break;
+        got.append(buf, (size_t)r);
+    }
+    return got;
 }
 
 #endif
