@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstring>
@@ -460,8 +459,7 @@ TEST_P(each_program, failed_write_at_any_point)
 
 // A reader that takes k bytes and goes away, with SIGPIPE ignored: the
 // program stops quietly with status 1, and the k bytes are the start of the
-// whole answer. Into a socket with small buffers, so that the write that
-// fails comes soon after the k-th byte.
+// whole answer.
 TEST_P(each_program, reader_gone_after_k_bytes)
 {
     const program p = GetParam();
@@ -470,22 +468,10 @@ TEST_P(each_program, reader_gone_after_k_bytes)
     ASSERT_GT(whole.size(), 250000u);
     for (size_t k : {0, 1, 4095, 65535, 65536, 65537, 100000, 150000}) {
         SCOPED_TRACE(std::to_string(k) + " bytes read");
-        int sv[2];
-        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-        int small = 4096;
-        setsockopt(sv[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-        FILE *in = tmpfile(), *err = tmpfile();
-        fwrite(input.data(), 1, input.size(), in);
-        rewind(in);
-        pid_t pid = spawn(p.path, fileno(in), sv[1], fileno(err), {}, false);
-        close(sv[1]);
-        std::string got = read_up_to(sv[0], k);
-        close(sv[0]);
-        EXPECT_EQ(status_of(pid), 1);
-        EXPECT_EQ(slurp(err), "");
-        EXPECT_EQ(got, whole.substr(0, k));
-        fclose(in);
+        outcome o = reader_gone_after(p.path, input, k);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.out, whole.substr(0, k));
     }
 }
 

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 
 #include <cstring>
 #include <random>
@@ -248,22 +247,10 @@ TEST_P(jobs, reader_gone_after_k_bytes)
     for (size_t k : {0, 1, 4095, 65537, 150000, 250000}) {
         for (int n : {2, 8}) {
             SCOPED_TRACE(std::to_string(k) + " bytes read, " + jobs_arg(n));
-            int sv[2];
-            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-            int small = 4096;
-            setsockopt(sv[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-            setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-            FILE *in = tmpfile(), *err = tmpfile();
-            fwrite(input.data(), 1, input.size(), in);
-            rewind(in);
-            pid_t pid = spawn(p.path, fileno(in), sv[1], fileno(err), {jobs_arg(n)}, false);
-            close(sv[1]);
-            std::string got = read_up_to(sv[0], k);
-            close(sv[0]);
-            EXPECT_EQ(status_of(pid), 1);
-            EXPECT_EQ(slurp(err), "");
-            EXPECT_TRUE(got == whole.substr(0, k)) << got.size() << " bytes";
-            fclose(in);
+            outcome o = reader_gone_after(p.path, input, k, {jobs_arg(n)});
+            EXPECT_EQ(o.status, 1);
+            EXPECT_EQ(o.err, "");
+            EXPECT_TRUE(o.out == whole.substr(0, k)) << o.out.size() << " bytes";
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,18 +100,36 @@ inline std::string line_from(int fd)
     return s;
 }
 
-// Reads from fd until k bytes have come, or it ends.
-inline std::string read_up_to(int fd, size_t k)
+// Runs prog with SIGPIPE ignored, its output into a socket with small
+// buffers read by a reader that takes k bytes and goes away, so that the
+// write that fails comes soon after the k-th byte: out is what the reader
+// took.
+inline outcome reader_gone_after(const std::string &prog, const std::string &input, size_t k,
+                                 const std::vector<std::string> &args = {})
 {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+        abort();
+    int small = 4096;
+    setsockopt(sv[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    FILE *in = tmpfile(), *err = tmpfile();
+    fwrite(input.data(), 1, input.size(), in);
+    rewind(in);
+    pid_t pid = spawn(prog, fileno(in), sv[1], fileno(err), args, false);
+    close(sv[1]);
     std::string got;
     char buf[4096];
     while (got.size() < k) {
-        ssize_t r = read(fd, buf, k - got.size() < sizeof buf ? k - got.size() : sizeof buf);
+        ssize_t r = read(sv[0], buf, k - got.size() < sizeof buf ? k - got.size() : sizeof buf);
         if (r <= 0)
             break;
         got.append(buf, (size_t)r);
     }
-    return got;
+    close(sv[0]);
+    int status = status_of(pid);
+    fclose(in);
+    return {got, slurp(err), status};
 }
 
 #endif
