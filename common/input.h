@@ -392,7 +392,7 @@ static inline bool plain_token(size_t *q, int *val, start_text *text)
         v = v * 10 + d;
     if (n > 10 || v > 2147483647 || !space(p[n]))
         return false;
-    *text = {p, n};
+    *text = {(uint32_t)i, (uint32_t)n};
     *q = i + n;
     *val = (int)v;
     return true;
@@ -448,7 +448,7 @@ static inline bool wide_token(size_t *q, uint64_t *start, start_text *text)
     u128 v = (u128)eight_digits(first) * 10000000000000000u + eight_digits(middle) * 100000000u + eight_digits(last);
     if ((uint64_t)(v >> 64) != 0)
         return false;
-    *text = {p, n};
+    *text = {(uint32_t)i, n};
     *start = (uint64_t)v;
     *q = i + n;
     return true;
@@ -485,7 +485,7 @@ static inline bool buffered_start(size_t *q, uint64_t *start, start_text *text)
             !expr_value(ib + i, j - i, 20, token_big, &f) || mpz_sizeinbase(token_big, 2) > 64)
             return false;
         *start = mpz_get_ui(token_big);
-        *text = {ib + i, j - i};
+        *text = {(uint32_t)i, (uint32_t)(j - i)};
         *q = j;
         return true;
     }
@@ -493,7 +493,7 @@ static inline bool buffered_start(size_t *q, uint64_t *start, start_text *text)
         return false;
     // Written as it would be printed (no sign, no leading zero): the line
     // copies the text rather than write the value anew.
-    *text = ib[i] >= '1' && ib[i] <= '9' ? start_text{ib + i, j - i} : start_text{nullptr, 0};
+    *text = ib[i] >= '1' && ib[i] <= '9' ? start_text{(uint32_t)i, (uint32_t)(j - i)} : start_text{0, 0};
     *q = j;
     return true;
 }

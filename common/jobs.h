@@ -1,11 +1,13 @@
-// The run with --jobs N, N > 1: the reader (the main thread) cuts the input
-// into batches as a run of one job does (next_batch), N - 1 workers answer
-// them, each a whole batch at a time into a text of its own, and the reader
-// writes the texts in input order; where it would wait for room to queue
-// more, the reader answers a batch itself, so that N threads do the work. Whatever the reader itself says (a diagnostic,
-// a big pair's answer, its progress) and every read that may wait come after
-// every batch before them is written (drain, by way of flush): the output,
-// the diagnostics and the exit status are byte for byte those of one job.
+// The run with --jobs N, N > 1: the reader (the main thread) reads the
+// input in batches as a run of one job does (next_batch), each straight
+// into a job of a ring; N - 1 workers answer the jobs, a whole batch at a
+// time into the job's own answer buffer, and the reader writes the answers
+// in input order. Where it would wait for room to queue more, the reader
+// answers a job itself, so that N threads do the work. Whatever the reader
+// itself says (a diagnostic, a big pair's answer, its progress) and every
+// read that may wait come after every batch before them is written (drain,
+// by way of flush): the output, the diagnostics and the exit status are
+// byte for byte those of one job.
 //
 // A big pair is answered by the reader, its two starts walked down side by
 // side (answer_big). A failed write stops the reader, and the workers end
@@ -24,18 +26,21 @@
 #include "meet.h"
 
 // A batch handed to the workers, and its answers. The stretch of input that
-// holds the texts of its starts is copied here, since the reader's buffer
-// moves on: one copy costs the reader less than writing the starts anew from
-// their values costs a worker, and starts written as expressions are named
-// by their texts.
+// holds the texts of its starts is copied here, to the same offsets as in
+// the reader's buffer, since that buffer moves on: one copy costs the
+// reader less than writing the starts anew from their values costs a
+// worker, and starts written as expressions are named by their texts.
 struct job {
     int n = 0;
     bool wide = false;
-    bool done = false;  // answered: text is ready to write
-    uint64_t a[BATCH], b[BATCH];
-    start_text ta[BATCH], tb[BATCH];
-    char input[IBUFSZ + 32];  // the line copies a text 16 bytes at a time
+    bool done = false;  // answered: text and out are ready to write
+    pairs p;
+    char input[IBUFSZ + 32];
+    // The answers: in out, all but those of a batch whose lines pass
+    // OBUFSZ, which begin in text.
     std::string text;
+    char out[OBUFSZ];
+    size_t outlen = 0;
 };
 
 // Job k, for written <= k < queued, is in ring[k % ring_size]; those below
@@ -49,19 +54,22 @@ static std::condition_variable job_queued, job_done;
 // How a batch in hand is answered (tabmeet's walks, markmeet's marks).
 static void (*answer_in_hand)(int n);
 
-// Answers job j on this thread's batch in hand, into the job's text.
+// Answers job j, holding its pairs, into its answers.
 static void answer_job(job &j)
 {
-    memcpy(qa, j.a, (size_t)j.n * sizeof *qa);
-    memcpy(qb, j.b, (size_t)j.n * sizeof *qb);
-    memcpy(qta, j.ta, (size_t)j.n * sizeof *qta);
-    memcpy(qtb, j.tb, (size_t)j.n * sizeof *qtb);
+    hold(j.p, j.input);
     wide_batch = j.wide;
     answer_in_hand(j.n);
+    char *own = ob;  // the reader's, when it helps
+    size_t own_length = ol;
     j.text.clear();
     sink = &j.text;
+    ob = j.out;
+    ol = 0;
     report_batch(j.n);
-    flush();
+    j.outlen = ol;
+    ob = own;
+    ol = own_length;
     sink = nullptr;
 }
 
@@ -89,8 +97,7 @@ static void worker(void)
 // Writes the jobs answered, in input order: on to job upto at least, and
 // further while they are answered already. Where it would wait, and help is
 // set, the reader answers the next job no one has taken, as a worker would:
-// so --jobs=N runs N threads, the reader one of them. (Only where its own
-// answers are all written: the job's text is made in its answer buffer.)
+// so --jobs=N runs N threads, the reader one of them.
 // Once a write has failed, nothing more is written and the workers end.
 static void write_jobs(size_t upto, bool help)
 {
@@ -113,6 +120,7 @@ static void write_jobs(size_t upto, bool help)
         }
         lock.unlock();
         write_out(j.text.data(), j.text.size());
+        write_out(j.out, j.outlen);
         lock.lock();
         j.done = false;
         written++;
@@ -152,10 +160,13 @@ static int run_jobs(void (*answer)(int n), F small)
     drain = write_all;
     input_ready = input_at_hand;
     for (int n;;) {
-        // Room for one more batch, before the next is taken: a reader that
-        // helps answers in its own batch in hand.
+        // Room for one more batch, before the next is taken. (A reader that
+        // helps holds the pairs of the job it answers: the slot for the next
+        // batch is held after.)
         if (queued - written == ring_size)
             write_jobs(queued + 1 - ring_size, true);
+        job &j = ring[queued % ring_size];
+        hold(j.p, ib);
         if (stopped || (n = next_batch()) <= 0)
             break;
         if (big_pair) {
@@ -165,26 +176,10 @@ static int run_jobs(void (*answer)(int n), F small)
             flush();  // and before every batch after it
             continue;
         }
-        job &j = ring[queued % ring_size];
         j.n = n;
         j.wide = wide_batch;
-        memcpy(j.a, qa, (size_t)n * sizeof *qa);
-        memcpy(j.b, qb, (size_t)n * sizeof *qb);
-        // The texts lie in input order in the buffer, from the first to the
-        // room after the last.
-        const char *from = nullptr, *to = nullptr;
-        for (int i = 0; i < n; i++)
-            for (const start_text &t : {qta[i], qtb[i]})
-                if (t.p) {
-                    from = from ? from : t.p;
-                    to = t.p + 32;
-                }
-        if (from)
-            memcpy(j.input, from, (size_t)(to - from));
-        for (int i = 0; i < n; i++) {
-            j.ta[i] = qta[i].p ? start_text{j.input + (qta[i].p - from), qta[i].n} : start_text{nullptr, 0};
-            j.tb[i] = qtb[i].p ? start_text{j.input + (qtb[i].p - from), qtb[i].n} : start_text{nullptr, 0};
-        }
+        if (batch_to > batch_from)
+            memcpy(j.input + batch_from, ib + batch_from, batch_to - batch_from + 32);
         {
             std::lock_guard<std::mutex> lock(jobs_mutex);
             queued++;

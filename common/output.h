@@ -32,9 +32,11 @@ static thread_local bool stopped;  // a write failed: read and write no more
 
 // 64 KiB: writes stay few, and the buffer stays in cache beside the tables.
 enum { OBUFSZ = 1 << 16 };
-static thread_local char ob[OBUFSZ];  // answers not written yet
+static char out_buffer[OBUFSZ];
+static thread_local char *ob;  // answers not written yet: in out_buffer, or a job's (jobs.h)
 static thread_local size_t ol;
-// Where a worker's answers go instead of standard output (jobs.h).
+// Where a worker's answers go instead of standard output when ob is full
+// (jobs.h).
 static thread_local std::string *sink;
 // Set by the threaded driver (jobs.h): writes every answer worked out so
 // far, in input order, so that a flush leaves nothing before what follows.
@@ -52,6 +54,7 @@ static inline void output_begin(const char *name)
     prog = name;
     status = 0;
     stopped = false;
+    ob = out_buffer;
     ol = 0;
     drain = nullptr;
 }
@@ -248,30 +251,33 @@ static inline size_t quote(const char *p, size_t n, char *out)
 }
 
 // A start as it is to be written: its text where the input held it
-// plainly or as a short expression (n at most START_TEXT_MOST, at least 32
-// bytes readable from p), else its value.
+// plainly or as a short expression, the n bytes at texts + at (n at most
+// START_TEXT_MOST, at least 32 bytes readable), else, where n is 0, its
+// value. An offset, not a pointer, so that a batch's texts move to another
+// thread with one copy of the stretch of input that holds them (jobs.h).
 struct start_text {
-    const char *p;
-    size_t n;
+    uint32_t at, n;
 };
 enum { START_TEXT_MOST = 32 };
+static thread_local const char *texts;  // the input the texts in hand lie in
 
 // Writes A's text, or A in decimal when there is none.
 static inline char *start(char *p, uint64_t A, start_text t)
 {
-    if (!t.p)
+    if (t.n == 0)
         return decimal(p, A);
-    memcpy(p, t.p, 16);
+    const char *s = texts + t.at;
+    memcpy(p, s, 16);
     if (t.n > 16)  // a start of 17 to 20 digits, or an expression
-        memcpy(p + 16, t.p + 16, 16);
+        memcpy(p + 16, s + 16, 16);
     return p + t.n;
 }
 
 // Writes the report line: A needs sa steps and B needs sb steps to reach
 // their meeting value m. Copying a start's text from the input is cheaper
 // than writing its value anew.
-static inline void report(uint64_t A, int sa, uint64_t B, int sb, u128 m, start_text ta = {nullptr, 0},
-                          start_text tb = {nullptr, 0})
+static inline void report(uint64_t A, int sa, uint64_t B, int sb, u128 m, start_text ta = {0, 0},
+                          start_text tb = {0, 0})
 {
     if (stopped)  // no answer can be written any more
         return;
