@@ -27,6 +27,7 @@
 #endif
 
 #include "expr.h"
+#include "memory.h"
 #include "output.h"
 
 // 64 KiB: reads stay few, and the buffer stays in cache beside the tables.
@@ -192,14 +193,6 @@ enum { END, INT, WIDE, BIG, HUGE, OUT, EXPR, REFUSED, BAD };
 #ifndef BIG_DIGITS
 #define BIG_DIGITS 100000000
 #endif
-
-// Ends the run when memory for a start cannot be had: GMP would end it the
-// same way a moment later, without a word.
-static void out_of_memory(void)
-{
-    complain(0, nullptr, 0, "out of memory");
-    exit(finish());
-}
 
 // The digits of the start being read, when it is above 2^64 - 1, nineteen
 // to a word as they come (10^19 - 1 fits in one), so that a start of the

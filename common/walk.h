@@ -15,7 +15,7 @@
 //    check: one that would pass 2^128 sets too_high, the walk it is in
 //    stops, and the pair goes on in GMP (big.h, meet.h).
 // The arithmetic is defined for every input, even where a result is thrown
-// away. Scratch is each thread's own (thread_local), so that threads walk
+// away. Scratch is each thread's own (own, memory.h), so that threads walk
 // batches side by side (jobs.h).
 #ifndef WALK_H
 #define WALK_H
@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <sys/mman.h>
 
+#include "memory.h"
 #include "output.h"
 
 // Set when a 128-bit step or jump would pass 2^128: the walk that made it
@@ -202,8 +203,13 @@ template <typename V>
 static inline void walk_batch(const V *x0, const V *y0, const int *d, const int *oa, const int *ob, int n,
                               meeting *out)
 {
-    static thread_local V x[BATCH], y[BATCH];
-    static thread_local int left[BATCH], live[BATCH];
+    struct scratch {
+        V x[BATCH], y[BATCH], cx[BATCH], cy[BATCH];
+        int left[BATCH], live[BATCH], ci[BATCH];
+    };
+    scratch &s = own<scratch>();
+    auto &x = s.x, &y = s.y, &cx = s.cx, &cy = s.cy;
+    auto &left = s.left, &live = s.live, &ci = s.ci;
     // Alignment: the further walker, in x from here on, goes |d| steps, the
     // odd part first. (What follows treats x and y alike.)
     int nl = 0;
@@ -231,8 +237,6 @@ static inline void walk_batch(const V *x0, const V *y0, const int *d, const int 
     // the front of cx, cy (their walkers) and ci (their indexes); x[i], y[i]
     // keep the values before pair i's last jump and left[i] the jumps before
     // it.
-    static thread_local V cx[BATCH], cy[BATCH];
-    static thread_local int ci[BATCH];
     nl = 0;
     for (int i = 0; i < n; i++) {
         left[i] = 0;
@@ -324,7 +328,10 @@ static inline void prewalk_batch(V *c, int *far, int *live, int nl, V top)
 static inline void prewalk_wide_batch(u128 *w, int *far, int *live, int nl, uint64_t top, uint64_t *c)
 {
     enum { W = 2 * BATCH };
-    static thread_local int walked[W];
+    struct scratch {
+        int walked[W];
+    };
+    auto &walked = own<scratch>().walked;
     const uint64_t narrow = top > 2147483647 ? top : 2147483647;
     for (int at = 0; at < nl; at += W) {
         int k = nl - at < W ? nl - at : W, *part = live + at, m = 0;

@@ -145,8 +145,12 @@ static AVX512_TARGET void walk_batch_avx512(const uint64_t *x0, const uint64_t *
     // the jumps made together. Then the lanes that met, with their walkers
     // before the jump in which they met. A pack writes a whole register past
     // the last lane: eight spare words.
-    alignas(64) static thread_local uint64_t X[BATCH + 8], Y[BATCH + 8], P[BATCH + 8];
-    alignas(64) static thread_local uint64_t MX[BATCH + 8], MY[BATCH + 8], MP[BATCH + 8];
+    struct scratch {
+        alignas(64) uint64_t X[BATCH + 8], Y[BATCH + 8], P[BATCH + 8];
+        alignas(64) uint64_t MX[BATCH + 8], MY[BATCH + 8], MP[BATCH + 8];
+    };
+    scratch &s = own<scratch>();
+    auto &X = s.X, &Y = s.Y, &P = s.P, &MX = s.MX, &MY = s.MY, &MP = s.MP;
     const jump_regs t = load_jump_regs();
     const __m512i zero = _mm512_setzero_si512(), lane = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
     for (int i = 0; i < n; i += 8) {
@@ -221,7 +225,11 @@ static AVX512_TARGET void prewalk_batch_avx512(uint64_t *c, int *far, int *live,
     // + s for c[s]; then those at top or below. Taken W at a time: tabmeet
     // has up to two starts of each pair above its table.
     enum { W = 2 * BATCH };
-    alignas(64) static thread_local uint64_t V[W + 8], P[W + 8], DV[W + 8], DP[W + 8];
+    struct scratch {
+        alignas(64) uint64_t V[W + 8], P[W + 8], DV[W + 8], DP[W + 8];
+    };
+    scratch &s = own<scratch>();
+    auto &V = s.V, &P = s.P, &DV = s.DV, &DP = s.DP;
     const jump_regs t = load_jump_regs();
     const __m512i bound = _mm512_set1_epi64((long long)top),
                   next = _mm512_set1_epi64((long long)1 << 32);
@@ -370,7 +378,11 @@ NOCLONE static AVX512_TARGET void prewalk_wide_avx512(u128 *w, int *far, int *li
     // Pool A in V, pool B in BL and BH, the lanes at top or below in DV;
     // with each, p = jumps * 2^32 + s for w[s] in P, BP and DP. A pack writes
     // a whole register past the last lane: eight spare words.
-    alignas(64) static thread_local uint64_t V[W + 8], P[W + 8], BL[W + 8], BH[W + 8], BP[W + 8], DV[W + 8], DP[W + 8];
+    struct scratch {
+        alignas(64) uint64_t V[W + 8], P[W + 8], BL[W + 8], BH[W + 8], BP[W + 8], DV[W + 8], DP[W + 8];
+    };
+    scratch &s = own<scratch>();
+    auto &V = s.V, &P = s.P, &BL = s.BL, &BH = s.BH, &BP = s.BP, &DV = s.DV, &DP = s.DP;
     const jump_regs t = load_jump_regs();
     const limit_regs lr = {_mm512_load_si512(jump4_limit), _mm512_load_si512(jump4_limit + 8)};
     const __m512i bound = _mm512_set1_epi64((long long)top), next = _mm512_set1_epi64((long long)1 << 32);

@@ -47,10 +47,20 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meetin
 {
     // Start i is at c[i] for A, c[BATCH + i] for B, far[] steps from it.
     // Each thread's own (jobs.h).
-    static thread_local uint64_t c[2 * BATCH], redo_a[BATCH], redo_b[BATCH];
-    static thread_local u128 w[2 * BATCH], wredo_a[BATCH], wredo_b[BATCH];
-    static thread_local int far[2 * BATCH], live[2 * BATCH], d[BATCH], redo[BATCH], redo_d[BATCH];
-    static thread_local meeting redo_m[BATCH];
+    struct scratch {
+        uint64_t c[2 * BATCH], redo_a[BATCH], redo_b[BATCH];
+        u128 w[2 * BATCH], wredo_a[BATCH], wredo_b[BATCH];
+        int far[2 * BATCH], live[2 * BATCH], d[BATCH], redo[BATCH], redo_d[BATCH];
+        meeting redo_m[BATCH];
+    };
+    scratch &s = own<scratch>();
+    auto &c = s.c;
+    auto &w = s.w;
+    auto &far = s.far, &live = s.live;
+    auto &redo_a = s.redo_a, &redo_b = s.redo_b;
+    auto &wredo_a = s.wredo_a, &wredo_b = s.wredo_b;
+    auto &d = s.d, &redo = s.redo, &redo_d = s.redo_d;
+    auto &redo_m = s.redo_m;
     for (int i = 0; i < n; i++) {
         c[i] = A[i];
         c[BATCH + i] = B[i];
