@@ -19,7 +19,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <poll.h>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,6 +36,7 @@ struct job {
     int n = 0;
     bool wide = false;
     bool done = false;  // answered: text and out are ready to write
+    bool failed = false;  // memory ran out while it was answered
     pairs p;
     char input[IBUFSZ + 32];
     // The answers: in out, all but those of a batch whose lines pass
@@ -57,17 +60,25 @@ static void (*answer_in_hand)(int n);
 // Answers job j, holding its pairs, into its answers.
 static void answer_job(job &j)
 {
-    hold(j.p, j.input);
-    wide_batch = j.wide;
-    answer_in_hand(j.n);
     char *own = ob;  // the reader's, when it helps
     size_t own_length = ol;
-    j.text.clear();
-    sink = &j.text;
-    ob = j.out;
-    ol = 0;
-    report_batch(j.n);
-    j.outlen = ol;
+    in_job = true;
+    try {
+        hold(j.p, j.input);
+        wide_batch = j.wide;
+        answer_in_hand(j.n);
+        j.text.clear();
+        sink = &j.text;
+        ob = j.out;
+        ol = 0;
+        report_batch(j.n);
+        j.outlen = ol;
+    } catch (const no_memory &) {
+        j.failed = true;
+    } catch (const std::bad_alloc &) {
+        j.failed = true;
+    }
+    in_job = false;
     ob = own;
     ol = own_length;
     sink = nullptr;
@@ -119,6 +130,10 @@ static void write_jobs(size_t upto, bool help)
             continue;
         }
         lock.unlock();
+        if (j.failed) {  // the run ends here, as a failed write ends it
+            say(0, nullptr, 0, "out of memory");
+            stopped = true;
+        }
         write_out(j.text.data(), j.text.size());
         write_out(j.out, j.outlen);
         lock.lock();
@@ -151,12 +166,21 @@ static int run_jobs(void (*answer)(int n), F small)
 {
     answer_in_hand = answer;
     ring_size = 2 * (size_t)jobs + 2;  // a batch in hand for each, and as many waiting
-    ring.reset(new job[ring_size]);
+    ring.reset(new (std::nothrow) job[ring_size]);
+    if (!ring)
+        out_of_memory();
     queued = taken = written = 0;
     no_more = false;
     std::vector<std::thread> workers;
-    for (int t = 1; t < jobs; t++)  // the reader is the first
-        workers.emplace_back(worker);
+    workers.reserve((size_t)jobs);
+    for (int t = 1; t < jobs && !stopped; t++) {  // the reader is the first
+        try {
+            workers.emplace_back(worker);
+        } catch (const std::system_error &e) {
+            complain(0, nullptr, 0, "cannot start a thread: ", strerror(e.code().value()));
+            stopped = true;
+        }
+    }
     drain = write_all;
     input_ready = input_at_hand;
     for (int n;;) {

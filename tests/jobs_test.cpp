@@ -242,6 +242,48 @@ TEST_P(jobs, failed_write_at_any_point)
     }
 }
 
+// However little memory there is, with one thread or more: the whole
+// answer, or the start of it and one diagnostic, status 1; never a crash or
+// a hang. (The limits start where the program can be loaded at all:
+// markmeet's table is 8 MB. A thread's stack counts, at 8 MB.)
+TEST_P(jobs, memory_runs_out_at_any_point)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory passes the limits";
+#endif
+    const program p = GetParam();
+    const bool marks = std::string(p.name) == "markmeet";
+    std::string input;
+    for (int i = 1; i <= 1100; i++)  // two batches
+        input += std::to_string(i * 7919 % 1000000 + 1) + " " + std::to_string(i * 104729 % 2147483647 + 1) + "\n";
+    input += "12345678901234567890123 7\n1 1\n";  // answered by the reader
+    const outcome whole = run(p.path, input);
+    ASSERT_EQ(whole.status, 0);
+    const std::string name = p.name;
+    int short_runs = 0, whole_runs = 0;
+    for (int n : {1, 2, 3}) {
+        for (rlim_t mb = marks ? 11 : 2; mb <= (marks ? 50 : 24); mb += marks ? 3 : 1) {
+            SCOPED_TRACE(std::to_string(mb) + " MB, " + jobs_arg(n));
+            outcome o = run(p.path, input, SEPARATE, {jobs_arg(n)}, mb << 20);
+            if (o.status == 0) {
+                whole_runs++;
+                EXPECT_TRUE(o.out == whole.out);
+                EXPECT_EQ(o.err, "");
+                continue;
+            }
+            short_runs++;
+            EXPECT_EQ(o.status, 1);
+            EXPECT_TRUE(o.err == name + ": out of memory\n" ||
+                        (o.err.rfind(name + ": cannot start a thread: ", 0) == 0 &&
+                         o.err.find('\n') == o.err.size() - 1))
+                << o.err;
+            EXPECT_TRUE(o.out == whole.out.substr(0, o.out.size())) << o.out.size() << " bytes";
+        }
+    }
+    EXPECT_GT(short_runs, 0);  // the limits reach below what a run takes
+    EXPECT_GT(whole_runs, 0);  // and above
+}
+
 // A reader that takes k bytes and goes away, with SIGPIPE ignored: a quiet
 // status 1, and the k bytes are the start of what one job writes.
 TEST_P(jobs, reader_gone_after_k_bytes)

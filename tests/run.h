@@ -70,8 +70,9 @@ inline int status_of(pid_t pid)
     return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
 }
 
+// Runs prog on input, with at most data bytes of data memory.
 inline outcome run(const std::string &prog, const std::string &input, how h = SEPARATE,
-                   const std::vector<std::string> &args = {})
+                   const std::vector<std::string> &args = {}, rlim_t data = RLIM_INFINITY)
 {
     FILE *in = tmpfile(), *out = tmpfile(), *err = tmpfile();
     fwrite(input.data(), 1, input.size(), in);
@@ -79,7 +80,7 @@ inline outcome run(const std::string &prog, const std::string &input, how h = SE
     rewind(in);
     int full = open("/dev/full", O_WRONLY);
     pid_t pid = spawn(prog, fileno(in), h == FULL ? full : h == CLOSED ? -1 : fileno(out),
-                      h == MERGED ? fileno(out) : fileno(err), args);
+                      h == MERGED ? fileno(out) : fileno(err), args, true, data);
     int status = status_of(pid);
     close(full);
     fclose(in);
