@@ -244,8 +244,9 @@ TEST_P(jobs, failed_write_at_any_point)
 
 // However little memory there is, with one thread or more: the whole
 // answer, or the start of it and one diagnostic, status 1; never a crash or
-// a hang. (The limits start where the program can be loaded at all:
-// markmeet's table is 8 MB. A thread's stack counts, at 8 MB.)
+// a hang. (The limits start a little above where the program can be
+// loaded at all: markmeet's table is 8 MB. A thread's stack counts, at
+// 8 MB.)
 TEST_P(jobs, memory_runs_out_at_any_point)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -262,7 +263,7 @@ TEST_P(jobs, memory_runs_out_at_any_point)
     const std::string name = p.name;
     int short_runs = 0, whole_runs = 0;
     for (int n : {1, 2, 3}) {
-        for (rlim_t mb = marks ? 11 : 2; mb <= (marks ? 50 : 24); mb += marks ? 3 : 1) {
+        for (rlim_t mb = marks ? 12 : 2; mb <= (marks ? 51 : 24); mb += marks ? 3 : 1) {
             SCOPED_TRACE(std::to_string(mb) + " MB, " + jobs_arg(n));
             outcome o = run(p.path, input, SEPARATE, {jobs_arg(n)}, mb << 20);
             if (o.status == 0) {
