@@ -84,6 +84,18 @@ static void answer_job(job &j)
     sink = nullptr;
 }
 
+// Takes the next job no one has taken and answers it, with the lock held
+// only while the job is taken and marked done.
+static void answer_next(std::unique_lock<std::mutex> &lock)
+{
+    job &j = ring[taken++ % ring_size];
+    lock.unlock();
+    answer_job(j);
+    lock.lock();
+    j.done = true;
+    job_done.notify_one();
+}
+
 // A worker: takes the jobs in turn with the others.
 static void worker(void)
 {
@@ -94,12 +106,7 @@ static void worker(void)
         job_queued.wait(lock, [] { return no_more || taken < queued; });
         if (no_more)
             break;
-        job &j = ring[taken++ % ring_size];
-        lock.unlock();
-        answer_job(j);
-        lock.lock();
-        j.done = true;
-        job_done.notify_one();
+        answer_next(lock);
     }
     for (auto &m : qbig)
         mpz_clear(m.m);
@@ -119,11 +126,7 @@ static void write_jobs(size_t upto, bool help)
             if (written >= upto)
                 return;
             if (help && taken < queued) {
-                job &h = ring[taken++ % ring_size];
-                lock.unlock();
-                answer_job(h);
-                lock.lock();
-                h.done = true;
+                answer_next(lock);
                 continue;
             }
             job_done.wait(lock);
