@@ -27,6 +27,13 @@
 
 #include "meet.h"
 
+// Room for the answers to a batch of lines of 100 bytes, as many as those
+// of starts of up to 20 digits take (93 KB for the longest of a million
+// random pairs below 2^64), so that they are written from where they were
+// made; the lines of a batch of long expressions may pass it, and go on in
+// text.
+enum { JOB_OUT = BATCH * 100 + 256 };
+
 // A batch handed to the workers, and its answers. The stretch of input that
 // holds the texts of its starts is copied here, to the same offsets as in
 // the reader's buffer, since that buffer moves on: one copy costs the
@@ -40,9 +47,9 @@ struct job {
     pairs p;
     char input[IBUFSZ + 32];
     // The answers: in out, all but those of a batch whose lines pass
-    // OBUFSZ, which begin in text.
+    // JOB_OUT, which begin in text.
     std::string text;
-    char out[OBUFSZ];
+    char out[JOB_OUT];
     size_t outlen = 0;
 };
 
@@ -61,7 +68,7 @@ static void (*answer_in_hand)(int n);
 static void answer_job(job &j)
 {
     char *own = ob;  // the reader's, when it helps
-    size_t own_length = ol;
+    size_t own_length = ol, own_room = oz;
     in_job = true;
     try {
         hold(j.p, j.input);
@@ -71,6 +78,7 @@ static void answer_job(job &j)
         sink = &j.text;
         ob = j.out;
         ol = 0;
+        oz = JOB_OUT;
         report_batch(j.n);
         j.outlen = ol;
     } catch (const no_memory &) {
@@ -81,6 +89,7 @@ static void answer_job(job &j)
     in_job = false;
     ob = own;
     ol = own_length;
+    oz = own_room;
     sink = nullptr;
 }
 

@@ -35,6 +35,7 @@ enum { OBUFSZ = 1 << 16 };
 static char out_buffer[OBUFSZ];
 static thread_local char *ob;  // answers not written yet: in out_buffer, or a job's (jobs.h)
 static thread_local size_t ol;
+static thread_local size_t oz = OBUFSZ;  // the room at ob
 // Where a worker's answers go instead of standard output when ob is full
 // (jobs.h).
 static thread_local std::string *sink;
@@ -56,6 +57,7 @@ static inline void output_begin(const char *name)
     stopped = false;
     ob = out_buffer;
     ol = 0;
+    oz = OBUFSZ;
     drain = nullptr;
 }
 
@@ -281,8 +283,8 @@ static inline void report(uint64_t A, int sa, uint64_t B, int sb, u128 m, start_
 {
     if (stopped)  // no answer can be written any more
         return;
-    if (OBUFSZ - ol < 256)  // the longest line is under 170 bytes, and
-        flush();             // decimal may write 20 past its end
+    if (oz - ol < 256)  // the longest line is under 170 bytes, and
+        flush();        // decimal may write 20 past its end
     char *p = ob + ol;
     p = start(p, A, ta);
     memcpy(p, " needs ", 7);
@@ -303,9 +305,9 @@ static inline void report(uint64_t A, int sa, uint64_t B, int sb, u128 m, start_
 static inline void emit(const char *s, size_t n)
 {
     while (n > 0 && !stopped) {
-        if (ol == OBUFSZ)
+        if (ol == oz)
             flush();
-        size_t k = n < OBUFSZ - ol ? n : OBUFSZ - ol;
+        size_t k = n < oz - ol ? n : oz - ol;
         memcpy(ob + ol, s, k);
         ol += k;
         s += k;

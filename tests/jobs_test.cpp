@@ -108,7 +108,7 @@ TEST_P(jobs, same_as_one_job)
     const std::string long_a = "1" + repeat("7", 5999), long_b = "3" + repeat("1", 5999);
     std::string long_lines;
     for (uint64_t i = 0; i < 1100; i++)
-        long_lines += std::to_string(~i) + " " + std::to_string((1ull << 63) + i) + "\n";
+        long_lines += std::to_string(~i) + "*1*1*1*1*1*1 " + std::to_string((1ull << 63) + i) + "*1*1*1*1*1*1\n";
     const struct {
         const char *name;
         std::string input;
@@ -121,8 +121,8 @@ TEST_P(jobs, same_as_one_job)
         {"only big pairs", long_b + " " + long_a + "\n" + "2^3000+1 3^2000\n" + long_a + " 7\n"},
         {"a token cut by the buffer's end", repeat("2147483647 2147483646\n", 2978) + "12345678901234567890 " +
                                                  repeat("9", 40) + "\n" + ones},
-        // A batch's lines pass a job's 64 KiB for them: the rest goes on
-        // in its overflow, written before them.
+        // A batch's lines, named by long texts, pass a job's 100 KB for
+        // them: the rest goes on in its overflow, written before them.
         {"long lines", long_lines},
         {"nothing", ""},
     };
