@@ -131,15 +131,30 @@ split "\`tabmeet\`, 4,000,000 pairs to 1e6" "$bin/tabmeet" "$out/pairs-4000000.t
 split "\`markmeet\`, 40,000 pairs to 1e6" "$bin/markmeet" "$out/pairs-40000.txt" 100k 3
 
 # Threads: --jobs=2 against one thread, in turn, on both CPUs (no pinning).
+# The first row runs a third command in the same turns: two one-thread
+# programs side by side, each on half the input, the most that two
+# processes gain from this machine's two cores at the time.
 jobs_rows=""
-# jobs WHAT PROGRAM INPUT RUNS: one row.
+halves=""
+# jobs WHAT PROGRAM INPUT RUNS [HALVES]: one row; HALVES names HALVES.1 and
+# HALVES.2, the input's two halves.
 jobs() {
-  local one two
-  read -r one two <<< "$(bench/medians.py "$4" "$2 -j1 < $3 > /dev/null" "$2 -j2 < $3 > /dev/null")"
-  echo "jobs $1: -j1 $one, -j2 $two" >&2
+  local one two side
+  if [ -n "${5:-}" ]; then
+    read -r one two side <<< "$(bench/medians.py "$4" "$2 -j1 < $3 > /dev/null" "$2 -j2 < $3 > /dev/null" \
+      "$2 < $5.1 > /dev/null & $2 < $5.2 > /dev/null; wait")"
+    halves="Two one-thread runs side by side on the two halves of the first row's input, in the same turns:"
+    halves+=" $side ms, $(ratio "$side" "$one") of \`-j1\`; \`-j2\` is $(ratio "$two" "$side") of them."
+  else
+    read -r one two <<< "$(bench/medians.py "$4" "$2 -j1 < $3 > /dev/null" "$2 -j2 < $3 > /dev/null")"
+  fi
+  echo "jobs $1: -j1 $one, -j2 $two${side:+, halves side by side $side}" >&2
   jobs_rows+="| $1 | $one | $two | $(ratio "$two" "$one") |"$'\n'
 }
-jobs "\`tabmeet\`, 1,000,000 pairs to 1e6" "$bin/tabmeet" "$p6" 20
+half=$(( $(wc -l < "$p6") / 2 ))
+head -n "$half" "$p6" > "$out/half.1"
+tail -n +"$(( half + 1 ))" "$p6" > "$out/half.2"
+jobs "\`tabmeet\`, 1,000,000 pairs to 1e6" "$bin/tabmeet" "$p6" 20 "$out/half"
 jobs "\`tabmeet\`, 1,000,000 pairs to 2147483647" "$bin/tabmeet" "$wide" 20
 jobs "\`tabmeet\`, 1,000,000 pairs to 18446744073709551615" "$bin/tabmeet" "$out/w64-1000000.txt" 10
 jobs "\`markmeet\`, 10,000 pairs to 1e6" "$bin/markmeet" "$out/pairs-10000.txt" 5
@@ -241,6 +256,8 @@ cxx=$(c++ --version | head -n 1)
   echo "| what | \`-j1\` | \`-j2\` | -j2 / -j1 |"
   echo "|---|---:|---:|---:|"
   printf '%s' "$jobs_rows"
+  echo
+  echo "$halves"
   echo
   echo "Split by lines over the two cores with GNU parallel (\`-k -j2\`, blocks of 8 MB for"
   echo "\`tabmeet\`, of 100 kB for \`markmeet\`), against one process on the whole input; the"
