@@ -383,7 +383,7 @@ TEST_P(jobs, arguments)
     outcome help = run(p.path, "", SEPARATE, {"-j2", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("-j, --jobs=N"), std::string::npos);
-    EXPECT_NE(help.out.find(name == "markmeet" ? "a table of 8 MB" : "about 1 MB"), std::string::npos);
+    EXPECT_NE(help.out.find(name == "markmeet" ? "a table of 8 MB" : "about half a MB"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(, jobs, ::testing::ValuesIn(programs), [](const auto &info) {
