@@ -139,14 +139,12 @@ halves=""
 # jobs WHAT PROGRAM INPUT RUNS [HALVES]: one row; HALVES names HALVES.1 and
 # HALVES.2, the input's two halves.
 jobs() {
-  local one two side
-  if [ -n "${5:-}" ]; then
-    read -r one two side <<< "$(bench/medians.py "$4" "$2 -j1 < $3 > /dev/null" "$2 -j2 < $3 > /dev/null" \
-      "$2 < $5.1 > /dev/null & $2 < $5.2 > /dev/null; wait")"
+  local one two side commands=("$2 -j1 < $3 > /dev/null" "$2 -j2 < $3 > /dev/null")
+  [ -z "${5:-}" ] || commands+=("$2 < $5.1 > /dev/null & $2 < $5.2 > /dev/null; wait")
+  read -r one two side <<< "$(bench/medians.py "$4" "${commands[@]}")"
+  if [ -n "$side" ]; then
     halves="Two one-thread runs side by side on the two halves of the first row's input, in the same turns:"
     halves+=" $side ms, $(ratio "$side" "$one") of \`-j1\`; \`-j2\` is $(ratio "$two" "$side") of them."
-  else
-    read -r one two <<< "$(bench/medians.py "$4" "$2 -j1 < $3 > /dev/null" "$2 -j2 < $3 > /dev/null")"
   fi
   echo "jobs $1: -j1 $one, -j2 $two${side:+, halves side by side $side}" >&2
   jobs_rows+="| $1 | $one | $two | $(ratio "$two" "$one") |"$'\n'

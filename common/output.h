@@ -10,7 +10,8 @@
 // Everything here has internal linkage, so that each program has its own
 // even when both are linked into one binary. With --jobs (jobs.h) the
 // answer buffer and the stop are each thread's own: a worker's answers go
-// to its job's text (sink), and only the reader writes.
+// to its job's buffer, and on to the job's text (sink) past its room; only
+// the reader writes.
 #ifndef OUTPUT_H
 #define OUTPUT_H
 
