@@ -119,6 +119,7 @@ static void worker(void)
     }
     for (auto &m : qbig)
         mpz_clear(m.m);
+    thread_ends();
 }
 
 // Writes the jobs answered, in input order: on to job upto at least, and

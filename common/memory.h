@@ -4,6 +4,7 @@
 #define MEMORY_H
 
 #include <cstdlib>
+#include <gmp.h>
 #include <sys/mman.h>
 #include <type_traits>
 #include <unistd.h>
@@ -28,31 +29,88 @@ static void out_of_memory(void)
     _exit(finish());
 }
 
+// GMP's memory, taken as the rest of the run's is: where it cannot be had
+// the run ends by out_of_memory, not by GMP's own abort, which would lose
+// the answers already made and end with a signal. (A job's throw unwinds
+// through GMP's C frames, which carry unwind tables; what GMP held then is
+// lost, and the run ends anyway.)
+static void *gmp_take(size_t n)
+{
+    void *p = malloc(n);
+    if (!p)
+        out_of_memory();
+    return p;
+}
+
+static void *gmp_retake(void *old, size_t, size_t n)
+{
+    void *p = realloc(old, n);
+    if (!p)
+        out_of_memory();
+    return p;
+}
+
+static void gmp_give(void *p, size_t)
+{
+    free(p);
+}
+
+static inline void gmp_memory(void)
+{
+    mp_set_memory_functions(gmp_take, gmp_retake, gmp_give);
+}
+
+// What this thread holds until it ends: mappings (size > 0) and blocks of
+// malloc's (size 0), given back by thread_ends. Not by a thread_local's
+// destructor: glibc takes memory to note one, the first time the thread
+// touches it, and aborts the process where none is left. A thread holds a
+// scratch mapping for each width it walks in, and a table; any past the
+// room here would be left to the end of the process.
+struct held {
+    void *p;
+    size_t size;
+};
+static thread_local held holds[16];
+static thread_local int n_holds;
+
+static inline void hold_until_thread_ends(void *p, size_t size)
+{
+    if (n_holds < (int)(sizeof holds / sizeof holds[0]))
+        holds[n_holds++] = {p, size};
+}
+
+// Gives back what the thread holds; the last call of a thread that ends
+// before the run does. (The reader's go with the process.)
+static inline void thread_ends(void)
+{
+    while (n_holds > 0) {
+        held &h = holds[--n_holds];
+        if (h.size)
+            munmap(h.p, h.size);
+        else
+            free(h.p);
+    }
+}
+
 // This thread's T, all zero at first, kept from one call to the next and
-// given back when the thread ends, as a static array would be if threads
-// did not share it. Not thread_local arrays: every thread clears all of
-// those as it starts, the first one too, and 590 KB of them took start-up
-// from 3.0 to 3.2 ms; a mapping of its own is paged in where it is touched.
+// given back when the thread ends (thread_ends), as a static array would be
+// if threads did not share it. Not thread_local arrays: every thread clears
+// all of those as it starts, the first one too, and 590 KB of them took
+// start-up from 3.0 to 3.2 ms; a mapping of its own is paged in where it is
+// touched.
 template <typename T>
 static inline T &own(void)
 {
     static_assert(std::is_trivial<T>::value, "scratch is plain arrays");
-    struct mapping {
-        void *p = nullptr;
-        ~mapping()
-        {
-            if (p)
-                munmap(p, sizeof(T));
-        }
-    };
-    static thread_local mapping m;
-    if (!m.p) {
+    static thread_local T *m;
+    if (!m) {
         void *p = mmap(nullptr, sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             out_of_memory();
-        m.p = p;
+        hold_until_thread_ends(p, sizeof(T));
+        m = static_cast<T *>(p);
     }
-    return *static_cast<T *>(m.p);
+    return *m;
 }
 
 #endif

@@ -83,29 +83,20 @@ static inline void answer_pairs(int n, int *v)
 }
 
 // The thread's table: the reader's is table; a worker makes its own when it
-// takes its first batch, and frees it when it ends.
-struct own_table {
-    int *v = nullptr;
-    bool made = false;
-    ~own_table()
-    {
-        if (made)
-            free(v);
-    }
-};
-static thread_local own_table mine;
+// takes its first batch, and frees it when it ends (thread_ends).
+static thread_local int *mine;
 
 // answer_pairs, with the thread's own table (jobs.h).
 static void answer_batch(int n)
 {
-    if (!mine.v) {
-        mine.v = (int *)aligned_alloc(1 << 21, (sizeof table + (1 << 21) - 1) & ~(size_t)((1 << 21) - 1));
-        if (!mine.v)
+    if (!mine) {
+        mine = (int *)aligned_alloc(1 << 21, (sizeof table + (1 << 21) - 1) & ~(size_t)((1 << 21) - 1));
+        if (!mine)
             out_of_memory();
-        mine.made = true;
-        want_huge_pages(mine.v, sizeof table);
+        hold_until_thread_ends(mine, 0);
+        want_huge_pages(mine, sizeof table);
     }
-    answer_pairs(n, mine.v);
+    answer_pairs(n, mine);
 }
 
 int main(int argc, char **argv)
@@ -118,7 +109,7 @@ int main(int argc, char **argv)
     if (done >= 0)
         return done;
     want_huge_pages(table, sizeof table);
-    mine.v = table;
+    mine = table;
     if (jobs > 1)
         return run_jobs(answer_batch, small);
     for (int n; (n = next_batch()) > 0; report_batch(n)) {

@@ -285,6 +285,60 @@ TEST_P(jobs, memory_runs_out_at_any_point)
     EXPECT_GT(whole_runs, 0);  // and above
 }
 
+// Memory that runs out inside GMP: while a long literal is made a number,
+// while an expression is worked out, and while a big pair walks down, each
+// after a pair already answered. From the least memory that answers the
+// whole input down, in steps of 64 KB, every run ends as a run that ran out
+// of memory elsewhere does: the answers so far, one diagnostic, status 1;
+// never GMP's own abort. With -j2 as with -j1.
+TEST_P(jobs, memory_runs_out_inside_gmp)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory passes the limits";
+#endif
+    const program p = GetParam();
+    const std::string name = p.name, first = "7 needs 8 steps, 23 needs 7 steps, they meet at 40\n";
+    const std::string inputs[] = {"7 23\n" + std::string(400000, '3') + " 5\n",  // a literal
+                                  "7 23\n3^300000*5^200000 5\n",                 // an expression
+                                  "7 23\n2^400000+1 3\n"};                       // a big pair's walk
+    for (const std::string &input : inputs) {
+        const outcome whole = run(p.path, input);
+        ASSERT_EQ(whole.status, 0);
+        ASSERT_EQ(whole.out.rfind(first, 0), 0u);
+        for (int n : {1, 2}) {
+            SCOPED_TRACE(input.substr(5, 20) + ", " + jobs_arg(n));
+            // The least memory that answers it all, to 64 KB.
+            rlim_t lo = 1 << 20, hi = 256 << 20;
+            while (hi - lo > 64 << 10) {
+                rlim_t mid = (lo + hi) / 2;
+                (run(p.path, input, SEPARATE, {jobs_arg(n)}, mid).status == 0 ? hi : lo) = mid;
+            }
+            int kept = 0;
+            for (int k = 1; k <= 16; k++) {
+                SCOPED_TRACE(std::to_string(k * 64) + " KB short");
+                outcome o = run(p.path, input, SEPARATE, {jobs_arg(n)}, hi - ((rlim_t)k << 16));
+                if (o.status == 127 && o.out.empty())
+                    break;  // too little to load the program at all (markmeet's table is 8 MB)
+                if (o.status == 0) {  // memory is not taken the same way every run
+                    EXPECT_EQ(o.out, whole.out);
+                    continue;
+                }
+                EXPECT_EQ(o.status, 1);
+                // (An expression is refused before it is worked out where
+                // the memory it takes cannot be had.)
+                EXPECT_TRUE(o.err == name + ": out of memory\n" ||
+                            o.err == name + ": line 2: '2^400000+1': the expression needs too much memory\n" ||
+                            (o.err.rfind(name + ": cannot start a thread: ", 0) == 0 &&
+                             o.err.find('\n') == o.err.size() - 1))
+                    << o.err;
+                EXPECT_TRUE(o.out == whole.out.substr(0, o.out.size())) << o.out.size() << " bytes";
+                kept += o.out == first && o.err == name + ": out of memory\n";
+            }
+            EXPECT_GT(kept, 0);  // the answer made before memory ran out is written
+        }
+    }
+}
+
 // A reader that takes k bytes and goes away, with SIGPIPE ignored: a quiet
 // status 1, and the k bytes are the start of what one job writes.
 TEST_P(jobs, reader_gone_after_k_bytes)
