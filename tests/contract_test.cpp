@@ -181,7 +181,18 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
         {std::string(33, 'x'), "line 1: '" + std::string(32, 'x') + "...': not an integer"},
         {std::string(1000, 'x'), "line 1: '" + std::string(32, 'x') + "...': not an integer"},
         {"0 5", "line 1: '0 5': " + range},
-        {"+07 -0012", "line 1: '7 -12': " + range},
+        // A rejected pair is quoted as written, sign and leading zeros
+        // too, at every width.
+        {"+07 -0012", "line 1: '+07 -0012': " + range},
+        {"+0 5", "line 1: '+0 5': " + range},
+        {"00 5", "line 1: '00 5': " + range},
+        {"-0 5", "line 1: '-0 5': " + range},
+        {"0 +02147483647", "line 1: '0 +02147483647': " + range},
+        {"0 +018446744073709551615", "line 1: '0 +018446744073709551615': " + range},
+        {"0 +018446744073709551616", "line 1: '0 +018446744073709551616': " + range},
+        {"0 -002147483648", "line 1: '0 -002147483648': " + range},
+        {"0 -002147483649", "line 1: '0 -002147483649': " + range},
+        {"+00 (2^70)", "line 1: '+00 (2^70)': " + range},
         // An expression refused is named alone, with why.
         {"5 2^^3", "line 1: '2^^3': a number or '(' is expected, at byte 3"},
         {"2^^3 0", "line 1: '2^^3': a number or '(' is expected, at byte 3"},
@@ -191,7 +202,7 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
         {"1 " + std::string(65534, '(') + "1", "line 1: '" + std::string(32, '(') + "...': '(' is not closed, at byte 1"},
         {"1 " + std::string(65535, '(') + "1", "line 1: '" + std::string(32, '(') +
                                                  "...': an expression may be at most 65535 bytes long"},
-        {"+018446744073709551615 -1", "line 1: '18446744073709551615 -1': " + range},
+        {"+018446744073709551615 -1", "line 1: '+018446744073709551615 -1': " + range},
         {"-2147483649 0", "line 1: '-2147483649 0': " + range},
         {"7", "line 1: '7': input ends inside a pair"},
         {"7\nx", "line 2: 'x': not an integer"},
