@@ -39,7 +39,7 @@ summary() {
   fi
 }
 
-workflow test build
+workflow test build-test
 workflow asan build-asan
 # The threaded runs (--jobs) again under ThreadSanitizer: jobs_test alone,
 # without the long runs of markmeet, whose 8 MB clear for every pair is
