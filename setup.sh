@@ -71,9 +71,10 @@ if [ "$check" = 1 ]; then
 fi
 
 os=$( (. /etc/os-release && echo " $ID ${ID_LIKE-} ") 2>/dev/null || true)
-if ! command -v apt-get >/dev/null || [[ $os != *" debian "* && $os != *" ubuntu "* ]]; then
+if [[ $os != *" debian "* && $os != *" ubuntu "* ]]; then
   missing "not Debian or Ubuntu: install them with this system's packages; Debian: $apt"
 fi
+command -v apt-get >/dev/null || missing "no apt-get here; Debian: $apt"
 if [ "$(id -u)" = 0 ]; then
   as=()
 elif command -v sudo >/dev/null; then
@@ -88,7 +89,7 @@ if ! { "${as[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
        "${as[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"; } >&2; then
   look
   [ ${#need[@]} -gt 0 ] || exit 0
-  missing "apt-get failed, above; as root: $apt"
+  missing "${as[*]}${as[*]:+ }apt-get failed, above; as root: $apt"
 fi
 # A package installed may still not give what is looked for (another layout).
 look
