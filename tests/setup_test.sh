@@ -71,9 +71,9 @@ EOF
 
 words() { tr ' ' '\n' <<< "$1" | sed '/^$/d' | sort | tr '\n' ' '; }
 
-# ARGUMENTS | HIDDEN | APT-GET INSTALL'S STATUS | WHAT IT SAYS IS MISSING (none: it
-# says nothing and exits 0). Without --check it runs apt-get where the
-# system is Debian or Ubuntu: update, then one install of what is missing.
+# ARGUMENTS | HIDDEN | APT-GET INSTALL'S STATUS | WHAT IT SAYS IS MISSING
+# (none: it says nothing and exits 0). Without --check it runs apt-get where
+# the system is Debian or Ubuntu: update, then one install of what is missing.
 cases=(
   "--check tests |                    | 0   | "
   "--check       |                    | 0   | "
