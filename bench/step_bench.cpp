@@ -1,7 +1,7 @@
 // The step rule alone: single steps along the trajectories of a fixed set
 // of starts, each step depending on the one before, as in the walks.
 //
-//   build/bench/step_bench
+//   build-test/bench/step_bench
 //
 // STEP_HEADER names the header that defines step(), so that the same
 // measurement can be built against an earlier version of it.
