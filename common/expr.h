@@ -141,20 +141,36 @@ static inline unsigned __int128 expr_digit_bits(size_t d)
     return ((unsigned __int128)d * 3321928095u + 999999999u) / 1000000000u;
 }
 
-// Room for a new value of at most `bound` bits while the stack holds what
-// it does, and for the work of making it (literals are not counted as work:
-// the token's length bounds them).
-static inline bool expr_room(expr_run *r, size_t at, uint64_t bound, bool operation)
+// How much cheaper a pass over a value (a sum, a product by one limb) is
+// than a product of two values of its size: measured here with GMP, about
+// 150 to 550 times for values of 10^7 to 2.5 * 10^8 bits; 256 passes count
+// as one product.
+#define EXPR_PASSES 256
+
+// The work of a product of values of ba and bb bits, counted as the bits of
+// a product of two halves (what a power or a product at the limit costs):
+// a pass over both for each limb of the shorter, at most a product's worth.
+// So 2^300000000*1 costs a pass, not a product at the limit.
+static inline uint64_t expr_product_work(uint64_t ba, uint64_t bb)
+{
+    uint64_t shorter = ba < bb ? ba : bb, limbs = (shorter + 63) / 64;
+    limbs = limbs < EXPR_PASSES ? limbs : EXPR_PASSES;
+    return (uint64_t)((unsigned __int128)(ba + bb) * limbs / EXPR_PASSES) + 1;
+}
+
+// Room for a new value of at most `bound` bits, where making it takes `more`
+// bits beside those the stack holds (all of a new value; a sum grows its
+// first operand in place), and for `work` more work (literals do none: the
+// token's length bounds them).
+static inline bool expr_room(expr_run *r, size_t at, uint64_t bound, uint64_t more, uint64_t work)
 {
     if (bound > r->limit)
         return expr_too_big(r, at);
-    if (r->held + bound > 4 * r->limit)
+    if (r->held + more > 4 * r->limit)
         return expr_fail(r, at, expr_too_much_memory);
-    if (operation) {
-        if (r->work + bound > 64 * r->limit)
-            return expr_fail(r, at, expr_too_much_work);
-        r->work += bound;
-    }
+    if (r->work + work > 64 * r->limit)
+        return expr_fail(r, at, expr_too_much_work);
+    r->work += work;
     return true;
 }
 
@@ -176,7 +192,8 @@ static inline bool expr_literal(expr_run *r, const char *q, size_t k, size_t at)
     if (k > r->max_digits)
         return expr_fail(r, at, expr_too_many(r->max_digits));
     unsigned __int128 bound = expr_digit_bits(k);
-    if (!expr_room(r, at, bound > r->limit ? r->limit + 1 : (uint64_t)bound, false))
+    uint64_t b = bound > r->limit ? r->limit + 1 : (uint64_t)bound;
+    if (!expr_room(r, at, b, b, 0))
         return false;
     mpz_ptr x = expr_slot(r);
     if (k <= 19) {  // below 10^19 < 2^64
@@ -214,19 +231,19 @@ static inline bool expr_apply(expr_run *r)
     case '+':
     case '-':
         bound = (ba > bb ? ba : bb) + 1;
-        if (!expr_room(r, op.at, bound, true))
+        if (!expr_room(r, op.at, bound, bound - ba, bound / EXPR_PASSES + 1))
             return false;
         (op.op == '+' ? mpz_add : mpz_sub)(a, a, b);
         break;
     case '*':
-        if (!expr_room(r, op.at, ba + bb, true))
+        if (!expr_room(r, op.at, ba + bb, ba + bb, expr_product_work(ba, bb)))
             return false;
         mpz_mul(a, a, b);
         break;
     case '/':
         if (mpz_sgn(b) == 0)
             return expr_fail(r, op.at, expr_by_zero);
-        if (!expr_room(r, op.at, ba, true))
+        if (!expr_room(r, op.at, ba, ba, 2 * expr_product_work(ba > bb ? ba - bb : 1, bb)))
             return false;
         if (!mpz_divisible_p(a, b))
             return expr_fail(r, op.at, expr_remainder);
@@ -238,7 +255,7 @@ static inline bool expr_apply(expr_run *r)
         if (mpz_cmpabs_ui(a, 1) <= 0) {
             // 0, 1 or -1: any exponent, however large, at no cost.
             long v = mpz_sgn(a) == 0 ? (mpz_sgn(b) == 0) : (mpz_sgn(a) > 0 || mpz_even_p(b)) ? 1 : -1;
-            if (!expr_room(r, op.at, 2, true))
+            if (!expr_room(r, op.at, 2, 2, 1))
                 return false;
             mpz_set_si(a, v);
             break;
@@ -255,7 +272,7 @@ static inline bool expr_apply(expr_run *r)
             double most = (double)e * ((double)x + expr_log2_mantissa(d < 0 ? -d : d)) + 2;
             if (!(most <= (double)r->limit))
                 return expr_too_big(r, op.at);
-            if (!expr_room(r, op.at, (uint64_t)most, true))
+            if (!expr_room(r, op.at, (uint64_t)most, (uint64_t)most, (uint64_t)most))
                 return false;
             mpz_pow_ui(a, a, e);
         }

@@ -657,63 +657,111 @@ TEST(Expr, LargeValues)
 
 // The bits held at once and the work of a token, with 50 digits allowed: a
 // value on the way may have B = ceil(50 log2 10) + 64 = 231 bits, the stack
-// 4 B = 924 bits, the operations' bounds add up to 64 B = 14784 bits.
+// 4 B = 924 bits, the work adds up to 64 B = 14784 bits. A power costs its
+// bound, a product a pass over both operands for each limb of the shorter
+// (at most a product's worth), a sum one pass: 1/256 of a product.
 TEST(Expr, MemoryAndWork)
 {
-    const std::string x = "1" + std::string(49, '0');  // 10^49: 163 bits
+    const std::string x = "1" + std::string(49, '0');  // 10^49: 163 bits, 50 digits
     result r;
 
-    // Four of them held at once and a sum of 164 bits: 816 bits.
-    evaluate(x + "+(" + x + "+(" + x + "+" + x + "))", 50, &r);
-    ASSERT_TRUE(r.ok) << shown(r);
-    num num4;
-    mpz_set_str(num4.v, ("4" + std::string(49, '0')).c_str(), 10);
-    EXPECT_EQ(mpz_cmp(r.value.v, num4.v), 0) << text(r.value.v);
-
-    // Five: 979 bits, refused at the sum that would make it.
+    // Five of them held at once, 815 bits: a sum grows its first operand
+    // in place, so the sums take a bit more each.
     std::string five = x + "+(" + x + "+(" + x + "+(" + x + "+" + x + ")))";
     evaluate(five, 50, &r);
+    ASSERT_TRUE(r.ok) << shown(r);
+    EXPECT_EQ(decimal(r.value.v), "5" + std::string(49, '0'));
+
+    // Six: 978 bits, refused at the literal that would make it.
+    std::string six = x + "+(" + five + ")";
+    evaluate(six, 50, &r);
     ASSERT_FALSE(r.ok) << shown(r);
-    EXPECT_EQ(r.fault.at, five.rfind('+') + 1);
+    EXPECT_EQ(r.fault.at, six.rfind(x) + 1);
     EXPECT_STREQ(r.fault.reason, "the expression needs too much memory");
 
-    // At the edge: four of them and 2^107 or 2^108 held while a sum of
-    // 164 bits is made, 924 or 925 bits.
-    for (int k : {107, 108}) {
-        num y;
-        mpz_ui_pow_ui(y.v, 2, (unsigned long)k);
-        std::string edge = x + "+(" + x + "+(" + x + "+(" + decimal(y.v) + "+" + x + ")))";
+    // At the edge: five of them and a literal of 32 digits (room for 107
+    // bits: 922 in all) or of 33 (110 bits: 925).
+    for (int k : {31, 32}) {
+        std::string y = "1" + std::string((size_t)k, '0');
+        std::string edge = x + "+(" + x + "+(" + x + "+(" + x + "+(" + x + "+" + y + "))))";
         evaluate(edge, 50, &r);
-        if (k == 107) {
+        if (k == 31) {
             ASSERT_TRUE(r.ok) << shown(r);
-            mpz_add(y.v, y.v, num4.v);
-            EXPECT_EQ(mpz_cmp(r.value.v, y.v), 0) << text(r.value.v);
+            EXPECT_EQ(decimal(r.value.v), "5" + std::string(17, '0') + "1" + std::string(31, '0'));
         } else {
             ASSERT_FALSE(r.ok) << shown(r);
-            EXPECT_EQ(r.fault.at, edge.rfind('+') + 1);
+            EXPECT_EQ(r.fault.at, edge.rfind(y) + 1);
             EXPECT_STREQ(r.fault.reason, "the expression needs too much memory");
         }
     }
 
-    // x - x + x - ...: each operation bounded by 164 bits, so 90 of them
-    // fit in 14784 and the 91st does not.
-    std::string chain = x;
-    for (int k = 1; k <= 91; k++)
-        chain += (k % 2 ? "-" : "+") + x;
-    std::string ninety = chain.substr(0, chain.rfind('-'));
-    evaluate(ninety, 50, &r);
+    // A product is made beside its operands: with three values held (489
+    // bits), a product of 2^108 and 2^107 (217 bits, held with its
+    // operands: 923) fits, of 2^108 and 2^108 (925) not.
+    for (int k : {107, 108}) {
+        num y, z;
+        mpz_ui_pow_ui(y.v, 2, 108);
+        mpz_ui_pow_ui(z.v, 2, (unsigned long)k);
+        std::string edge = x + "+(" + x + "+(" + x + "+" + decimal(y.v) + "*" + decimal(z.v) + "))";
+        evaluate(edge, 50, &r);
+        if (k == 107) {  // made: only the value, of 65 digits, is refused
+            ASSERT_FALSE(r.ok) << shown(r);
+            EXPECT_EQ(r.fault.at, 0u);
+            EXPECT_STREQ(r.fault.reason, "the value has more than 50 digits");
+        } else {
+            ASSERT_FALSE(r.ok) << shown(r);
+            EXPECT_EQ(r.fault.at, edge.rfind('*') + 1);
+            EXPECT_STREQ(r.fault.reason, "the expression needs too much memory");
+        }
+    }
+
+    // 3^60 + 3^60 - 3^60 + ...: each power costs its bound, 97 bits (60
+    // log2 3 = 95.1, and 2 to spare), each sum a pass, 1; so 150 terms take
+    // 14699 of 14784, and the power of the 151st does not fit.
+    std::string chain = "3^60";
+    size_t last = 0;
+    for (int k = 2; k <= 151; k++) {
+        chain += k % 2 ? "-" : "+";
+        last = chain.size();
+        chain += "3^60";
+    }
+    evaluate(chain.substr(0, last - 1), 50, &r);
     ASSERT_TRUE(r.ok) << shown(r);
-    EXPECT_EQ(decimal(r.value.v), x);
+    EXPECT_EQ(decimal(r.value.v), "84782316550432407028588866402");  // 2 3^60
     evaluate(chain, 50, &r);
     ASSERT_FALSE(r.ok) << shown(r);
-    EXPECT_EQ(r.fault.at, chain.rfind('-') + 1);
+    EXPECT_EQ(r.fault.at, last + 2);  // its '^'
     EXPECT_STREQ(r.fault.reason, "the expression takes too much work");
 
-    // The same token under the programs' limit is no work at all.
+    // A product by 1 is a pass, not a product: a thousand of them cost
+    // about what eight products at the limit do.
+    std::string ones = x;
+    for (int k = 0; k < 1000; k++)
+        ones += "*1";
+    evaluate(ones, 50, &r);
+    ASSERT_TRUE(r.ok) << shown(r);
+    EXPECT_EQ(decimal(r.value.v), x);
+
+    // The same under the programs' limit, and sums of values at it, which
+    // take a pass and a bit each.
+    std::string by_ones = "2^300000000";
+    for (int k = 0; k < 70; k++)
+        by_ones += "*1";
+    const struct {
+        std::string text, value;
+    } at_limit[] = {{by_ones + "/2^299999999", "2"},
+                    {"2^300000000-(2^300000000-(2^300000000-(2^300000000-1)))", "1"}};
+    for (const auto &c : at_limit) {
+        evaluate(c.text, LIMIT, &r);
+        ASSERT_TRUE(r.ok) << shown(r);
+        EXPECT_EQ(decimal(r.value.v), c.value);
+    }
+
+    // A chain too long for a small limit is no work at all under the
+    // programs' limit.
     evaluate(chain, LIMIT, &r);
-    ASSERT_FALSE(r.ok) << shown(r);
-    EXPECT_EQ(r.fault.at, 0u);
-    EXPECT_STREQ(r.fault.reason, "the value is not positive");
+    ASSERT_TRUE(r.ok) << shown(r);
+    EXPECT_EQ(decimal(r.value.v), "42391158275216203514294433201");  // 3^60
 }
 
 // Each call stands alone: a fault half-way leaves nothing behind, and the
