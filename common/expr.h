@@ -23,9 +23,12 @@
 //    lengths: an operation whose result could pass B = ceil(max_digits
 //    log2 10) + 64 bits (a value on the way may go a little past the limit)
 //    is refused without computing it, so 2^(10^100) costs nothing. The bits
-//    held at once stay within 4 B, and the bounds of all operations add up
-//    to at most 64 B, so that a long token of huge products cannot hang the
-//    program or exhaust its memory.
+//    held at once stay within 4 B ("needs too much memory"), and the work of
+//    all operations adds up to at most 64 B, the work of 64 products at the
+//    limit ("takes too much work"): a power, or a product of long values,
+//    counts as a product of its size, a sum or a product by one limb as a
+//    pass over its operands, 1/256 of one (expr_product_work). So a long
+//    token of huge products cannot hang the program or exhaust its memory.
 //  - No recursion: the nesting depth is bounded by the token's length alone.
 //    Scratch (the stacks, a copy of a long literal) is static, kept between
 //    calls and grown to the longest token seen; values of more than
