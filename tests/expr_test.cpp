@@ -679,18 +679,25 @@ TEST(Expr, MemoryAndWork)
     EXPECT_EQ(r.fault.at, six.rfind(x) + 1);
     EXPECT_STREQ(r.fault.reason, "the expression needs too much memory");
 
-    // At the edge: five of them and a literal of 32 digits (room for 107
-    // bits: 922 in all) or of 33 (110 bits: 925).
-    for (int k : {31, 32}) {
-        std::string y = "1" + std::string((size_t)k, '0');
-        std::string edge = x + "+(" + x + "+(" + x + "+(" + x + "+(" + x + "+" + y + "))))";
+    // At the edge: four of them, 2^164 or 2^165 (165 or 166 bits) and a
+    // literal of 32 digits (room for 107 bits): 924 bits in all, or 925.
+    const std::string d = "1" + std::string(31, '0');
+    for (int k : {164, 165}) {
+        num y;
+        mpz_ui_pow_ui(y.v, 2, (unsigned long)k);
+        std::string edge = x + "+(" + x + "+(" + x + "+(" + x + "+(" + decimal(y.v) + "+" + d + "))))";
         evaluate(edge, 50, &r);
-        if (k == 31) {
+        if (k == 164) {
             ASSERT_TRUE(r.ok) << shown(r);
-            EXPECT_EQ(decimal(r.value.v), "5" + std::string(17, '0') + "1" + std::string(31, '0'));
+            num want;
+            mpz_set_str(want.v, ("4" + std::string(49, '0')).c_str(), 10);
+            mpz_add(want.v, want.v, y.v);
+            mpz_set_str(y.v, d.c_str(), 10);
+            mpz_add(want.v, want.v, y.v);
+            EXPECT_EQ(mpz_cmp(r.value.v, want.v), 0) << text(r.value.v);
         } else {
             ASSERT_FALSE(r.ok) << shown(r);
-            EXPECT_EQ(r.fault.at, edge.rfind(y) + 1);
+            EXPECT_EQ(r.fault.at, edge.rfind(d) + 1);
             EXPECT_STREQ(r.fault.reason, "the expression needs too much memory");
         }
     }
@@ -731,6 +738,16 @@ TEST(Expr, MemoryAndWork)
     evaluate(chain, 50, &r);
     ASSERT_FALSE(r.ok) << shown(r);
     EXPECT_EQ(r.fault.at, last + 2);  // its '^'
+    EXPECT_STREQ(r.fault.reason, "the expression takes too much work");
+
+    // The limit exactly: 150 terms and 3^52 (84) with its sum (1) take
+    // 14784; 3^53 (86) takes two more.
+    std::string fill = chain.substr(0, last - 1);
+    evaluate(fill + "+3^52", 50, &r);
+    ASSERT_TRUE(r.ok) << shown(r);
+    evaluate(fill + "+3^53", 50, &r);
+    ASSERT_FALSE(r.ok) << shown(r);
+    EXPECT_EQ(r.fault.at, fill.size() + 3);
     EXPECT_STREQ(r.fault.reason, "the expression takes too much work");
 
     // A product by 1 is a pass, not a product: a thousand of them cost
