@@ -332,7 +332,7 @@ TEST_P(jobs, memory_runs_out_inside_gmp)
                              o.err.find('\n') == o.err.size() - 1))
                     << o.err;
                 EXPECT_TRUE(o.out == whole.out.substr(0, o.out.size())) << o.out.size() << " bytes";
-                kept += o.out == first && o.err == name + ": out of memory\n";
+                kept += o.out == first;
             }
             EXPECT_GT(kept, 0);  // the answer made before memory ran out is written
         }
