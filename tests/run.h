@@ -46,7 +46,9 @@ inline pid_t spawn(const std::string &prog, int in, int out, int err,
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-        alarm(120);  // a program that hangs fails instead of stalling the suite
+        // A program that hangs fails instead of stalling the suite; ten
+        // minutes hold for the longest run on a machine ten times slower.
+        alarm(600);
         rlimit limit = {data, data};  // the most data memory it may have
         setrlimit(RLIMIT_DATA, &limit);
         signal(SIGPIPE, sigpipe ? SIG_DFL : SIG_IGN);
@@ -87,13 +89,14 @@ inline outcome run(const std::string &prog, const std::string &input, how h = SE
     return {slurp(out), slurp(err), status};
 }
 
-// Reads a line from fd, waiting at most five seconds for it.
+// Reads a line from fd, waiting at most a minute for it (an answer held
+// back waits for ever; a slow machine takes seconds).
 inline std::string line_from(int fd)
 {
     std::string s;
     pollfd pf{fd, POLLIN, 0};
     char c;
-    while (poll(&pf, 1, 5000) == 1 && read(fd, &c, 1) == 1) {
+    while (poll(&pf, 1, 60000) == 1 && read(fd, &c, 1) == 1) {
         s += c;
         if (c == '\n')
             break;
