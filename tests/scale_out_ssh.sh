@@ -26,8 +26,9 @@ skip() {
 }
 # sshd re-executes itself for every connection, so it is run by its full path.
 [ -x "$sshd" ] || skip "the ssh server ($sshd) is not installed"
-command -v ssh >/dev/null && command -v ssh-keygen >/dev/null ||
+if ! command -v ssh >/dev/null || ! command -v ssh-keygen >/dev/null; then
   skip "the ssh client (ssh, ssh-keygen) is not installed"
+fi
 # moreutils has a parallel of its own, without --pipe or -S.
 [[ $(parallel --version 2>/dev/null) == "GNU parallel"* ]] ||
   skip "GNU parallel is not installed"
@@ -40,8 +41,15 @@ fail() {
 
 dir=$(mktemp -d)
 stop() {
+  local pid sessions
   if [ -s "$dir/sshd.pid" ]; then
-    kill "$(cat "$dir/sshd.pid")" 2>/dev/null || true
+    pid=$(cat "$dir/sshd.pid")
+    # Each session is a child of the listener and outlives it: where a run
+    # is cut short, its jobs would go on writing in the folder.
+    sessions=$(pgrep -P "$pid" || true)
+    kill "$pid" 2>/dev/null || true
+    # shellcheck disable=SC2086 # one pid a word
+    [ -z "$sessions" ] || kill $sessions 2>/dev/null || true
   fi
   # The guard around sshd (below) ends with it; wait so that nothing of the
   # server is left when the folder goes.
@@ -62,7 +70,7 @@ mkdir "$dir/home"
 # As root, sshd insists on its empty privilege separation folder, which the
 # system's service manager makes when it starts the system's server.
 if [ "$(id -u)" -eq 0 ] && [ ! -d /run/sshd ]; then
-  mkdir -p -m 755 /run/sshd
+  mkdir -m 755 /run/sshd
 fi
 
 # Starts sshd on 127.0.0.1:$1 in the background; returns 0 once it listens,
@@ -144,8 +152,9 @@ printf '#!/bin/sh\nexec ssh -F %q "$@"\n' "$dir/ssh_config" > "$dir/ssh"
 chmod +x "$dir/ssh"
 status=0
 out=$("$dir/ssh" scale-out-1 echo reached 2>&1 < /dev/null) || status=$?
-[ "$status" -eq 0 ] && [ "$out" = reached ] ||
+if [ "$status" -ne 0 ] || [ "$out" != reached ]; then
   fail "ssh to the test's server failed ($status): $out; sshd's log: $(tail -n 20 "$dir/sshd.log")"
+fi
 
 # Pairs to 1,000,000, to 2147483647 and to 2^64 - 1, with no terminating
 # pair: gen's closing "0 0" goes.
