@@ -43,6 +43,8 @@ look() {
     # The scale-out across ssh hosts runs a server of its own and logs in to it.
     [ -x /usr/sbin/sshd ] || need+=(openssh-server)
     { command -v ssh && command -v ssh-keygen; } >/dev/null || need+=(openssh-client)
+    # parallel ships the program to the hosts (--basefile) with rsync.
+    command -v rsync >/dev/null || need+=(rsync)
   fi
   apt="apt-get install --no-install-recommends ${need[*]}"
 }

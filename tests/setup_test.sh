@@ -19,7 +19,7 @@ fail() {
 
 # What setup.sh looks for, found here the test's own way.
 absent=()
-for tool in cmake g++ pkg-config clang++ ssh ssh-keygen; do
+for tool in cmake g++ pkg-config clang++ ssh ssh-keygen rsync; do
   command -v "$tool" >/dev/null || absent+=("$tool")
 done
 [[ $(parallel --version 2>/dev/null) == "GNU parallel"* ]] || absent+=("GNU parallel")
@@ -80,11 +80,12 @@ cases=(
   "tests         |                    | 0   | "
   "--check tests | cmake              | 0   | cmake"
   "--check       | cmake              | 0   | cmake"
-  "--check       | clang++ parallel ssh ssh-keygen | 0 | "
+  "--check       | clang++ parallel ssh ssh-keygen rsync | 0 | "
   "--check tests | clang++            | 0   | clang"
   "--check tests | parallel:moreutils | 0   | parallel"
   "--check tests | parallel           | 0   | parallel"
   "--check tests | ssh-keygen         | 0   | openssh-client"
+  "--check tests | rsync              | 0   | rsync"
   "--check tests | pkg-config g++     | 0   | g++ pkg-config"
   "tests         | cmake g++          | 100 | cmake g++"
   "              | cmake              | 0   | cmake"
