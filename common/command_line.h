@@ -81,7 +81,7 @@ static inline int arguments(int argc, char **argv, const char *what, const char 
     } else if (opt == HELP) {
         add("Usage: ");
         add(prog);
-        add(" < PAIRS\n"
+        add(" [-j N] < PAIRS\n"
             "For each pair of starts A and B read from standard input, write where\n"
             "their 3n + 1 trajectories first meet, as the line\n"
             "  A needs SA steps, B needs SB steps, they meet at M\n");
