@@ -6,6 +6,8 @@
 #   bench/out/results.md   the tables
 #   docs/bench.svg         total time against the number of pairs, log scales
 #   README.md              the tables, between the bench markers
+# and then checks the figures that the prose of the README and the manual
+# page takes from the tables against the new ones (bench/figures.py).
 # Inputs are random pairs with a fixed seed: starts from 1 to 1,000,000, to
 # 2147483647, to 2^64 - 1, starts of 100 to 1,000,000 digits, and starts
 # written as expressions, 2^10000000+1 among them. Times are medians of several runs by
@@ -326,3 +328,8 @@ awk -v f="$out/results.md" '
   /<!-- bench:begin -->/ { skip = 1 }
 ' README.md > "$out/README.md" && mv "$out/README.md" README.md
 cat "$out/results.md"
+
+# The prose states some of these figures in words of its own: each one
+# that the new tables no longer give is named, and the run fails, so that
+# the words are brought in line before the tables are committed.
+bench/figures.py

@@ -10,9 +10,9 @@
 // byte for byte those of one job.
 //
 // A big pair is answered by the reader, its two starts walked down side by
-// side (answer_big). A failed write stops the reader, and the workers end
-// after the batch in their hands; what was written is a prefix of what one
-// job writes.
+// side where both are long (answer_big, big_pair.h). A failed write stops
+// the reader, and the workers end after the batch in their hands; what was
+// written is a prefix of what one job writes.
 #ifndef JOBS_H
 #define JOBS_H
 

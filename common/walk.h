@@ -13,7 +13,8 @@
 //    on that of 1,980,976,057,694,848,447), so 128 bits hold every value.
 //    Rather than trust the records blindly, the 128-bit steps and jumps
 //    check: one that would pass 2^128 sets too_high, the walk it is in
-//    stops, and the pair goes on in GMP (big.h, meet.h).
+//    stops, and the pair goes on in GMP (big.h; hand_over in meet.h,
+//    answer_big in big_pair.h).
 // The arithmetic is defined for every input, even where a result is thrown
 // away. Scratch is each thread's own (own, memory.h), so that threads walk
 // batches side by side (jobs.h).

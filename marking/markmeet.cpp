@@ -1,10 +1,12 @@
 // markmeet: where do the 3n + 1 trajectories of two starts first meet?
 //
-// Reads pairs of starts A and B (positive integers of up to a million
-// digits) from standard input and writes, for each, "A needs SA steps, B needs SB steps, they meet
-// at M": M is the first value of B's trajectory that also lies on A's, SA and
-// SB the number of steps each start takes to reach it. The input contract,
-// the diagnostics and the exit status are the query driver's (meet.h).
+// Reads pairs of starts A and B (positive integers of up to BIG_DIGITS,
+// 100,000,000, digits, written in decimal or as expressions such as
+// 2^100+1) from standard input and writes, for each, "A needs SA steps, B
+// needs SB steps, they meet at M": M is the first value of B's trajectory
+// that also lies on A's, SA and SB the number of steps each start takes to
+// reach it. The input contract, the diagnostics and the exit status are the
+// query driver's (meet.h), the command line command_line.h's.
 //
 // Nothing is computed in advance: for every pair the table is cleared, A's
 // trajectory is marked in it value by value with its step index, and B's
@@ -64,7 +66,7 @@ static inline void answer_one(uint64_t x, uint64_t y, meeting *m, int *v)
     *m = (x | y) <= 2147483647 ? answer<uint64_t>(x, y, v) : answer<u128>(x, y, v);
 }
 
-// One pair below 2^64, for the ladder of widths in GMP (meet.h): the reader's.
+// One pair below 2^64, for the ladder of widths in GMP (big_pair.h): the reader's.
 static void small(uint64_t x, uint64_t y, meeting *m)
 {
     answer_one(x, y, m, table);

@@ -1,10 +1,12 @@
 // tabmeet: where do the 3n + 1 trajectories of two starts first meet?
 //
-// Reads pairs of starts A and B (positive integers of up to a million
-// digits) from standard input and writes, for each, "A needs SA steps, B needs SB steps, they meet
-// at M": M is the first value of B's trajectory that also lies on A's, SA and
-// SB the number of steps each start takes to reach it. The input contract,
-// the diagnostics and the exit status are the query driver's (meet.h).
+// Reads pairs of starts A and B (positive integers of up to BIG_DIGITS,
+// 100,000,000, digits, written in decimal or as expressions such as
+// 2^100+1) from standard input and writes, for each, "A needs SA steps, B
+// needs SB steps, they meet at M": M is the first value of B's trajectory
+// that also lies on A's, SA and SB the number of steps each start takes to
+// reach it. The input contract, the diagnostics and the exit status are the
+// query driver's (meet.h), the command line command_line.h's.
 //
 // Its table holds the remaining distance (steps to 1) of every value up to
 // N on the trajectories of the starts 1 to 1,000,000. The table is made when
@@ -162,7 +164,7 @@ int main(int argc, char **argv)
     build_jumps();
     choose_walks();
 
-    // One pair below 2^64, for the ladder of widths in GMP (meet.h).
+    // One pair below 2^64, for the ladder of widths in GMP (big_pair.h).
     auto small = [](uint64_t x, uint64_t y, meeting *m) { solve(&x, &y, 1, true, m); };
     if (jobs > 1)
         return run_jobs(answer_batch, small);

@@ -700,7 +700,7 @@ TEST_P(each_program, arguments)
 {
     const program p = GetParam();
     const std::string name = p.name;
-    const std::string usage = "Usage: " + name + " < PAIRS\n", version = name + " " MEET_VERSION "\n";
+    const std::string usage = "Usage: " + name + " [-j N] < PAIRS\n", version = name + " " MEET_VERSION "\n";
     const std::string operand = "': no arguments are taken; pairs are read from standard input\n";
     const std::string unknown = "': unknown option\n", try_help = "Try '" + name + " --help' for more information.\n";
     const struct {

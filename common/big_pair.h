@@ -1,0 +1,204 @@
+// The answer to a big pair, a pair with a start above 2^64 - 1, and how far
+// it has come, shown on a terminal while it takes long.
+//
+// A big pair is answered alone, in the reader's thread (next_pair in meet.h
+// reads it): each start above 2^64 - 1 walks down in GMP (big.h) to the
+// first value of its trajectory below 2^64, the two side by side in two
+// threads where there are jobs and both are long; the program's own walks
+// answer the pair of values reached, and GMP walks again from the starts
+// where a value on the way would pass 2^128 or that answer may not hold
+// for the starts (answer_big). While it takes more than a second and
+// standard error is a terminal, one line there says how far it has come,
+// erased before the answer.
+//
+// The answers held in GMP are kept here too: the big pair's, and those of
+// the pairs whose walks would pass 2^128, handed over to GMP (meet.h).
+#ifndef BIG_PAIR_H
+#define BIG_PAIR_H
+
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+#include <thread>
+
+#include "big.h"
+#include "command_line.h"
+#include "output.h"
+#include "walk.h"
+
+// The big pair in hand, as read (next_pair in meet.h).
+static mpz_t big_a, big_b;
+static thread_local bool big_pair;  // a worker's batches hold none
+static long long pair_line;  // the line the big pair starts on
+static bool progress_to_terminal;  // standard error is a terminal (answer_big)
+
+// Answers held as numbers of any size (big.h), where handed[i] is set: the
+// pair in hand when it is a big pair, and any pair whose walk would pass
+// 2^128, handed over to GMP. any_handed says whether the batch holds one,
+// so that the batches that hold none report as fast as ever. Each thread
+// has its own batch in hand (jobs.h).
+static thread_local bool handed[BATCH], any_handed;
+static thread_local big_meeting qbig[BATCH];
+// Where the starts of the big pair stand on their way down (answer_big).
+static mpz_t big_x, big_y;
+
+// How far the walk of a long pair has come, shown on standard error while
+// it takes more than a second and standard error is a terminal: one line,
+// "tabmeet: line 3: 41%", written over in place and erased before the
+// answer. The share of the walk done is that of the bits walked off the
+// starts on their way down, each start's walk its share of the pair's.
+static timespec pair_began;
+static size_t walk_from;         // the bits of the value the walk began from
+static double walk_lo, walk_hi;  // its share of the pair: [lo, hi)
+static int progress_shown = -1;  // the percent on the terminal, or -1
+static size_t progress_width;    // the length of the line shown
+
+static inline void show_progress(size_t bits)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - pair_began.tv_sec + (now.tv_nsec - pair_began.tv_nsec) / 1e9 < 1)
+        return;
+    double done = walk_from > bits ? (double)(walk_from - bits) / (double)(walk_from - 64) : 0;
+    int percent = (int)(100 * (walk_lo + (walk_hi - walk_lo) * done));
+    percent = percent < 0 ? 0 : percent > 99 ? 99 : percent;
+    if (percent == progress_shown || stopped)
+        return;
+    if (progress_shown < 0)
+        flush();  // the answers before this pair first
+    char m[256], d[48];
+    size_t k = 0;
+    auto add = [&](const char *t, size_t len) {
+        len = len < sizeof m - k ? len : sizeof m - k;
+        memcpy(m + k, t, len);
+        k += len;
+    };
+    add("\r", 1);
+    add(prog, strlen(prog));
+    add(": line ", 7);
+    add(d, (size_t)(decimal(d, (uint64_t)pair_line) - d));
+    add(": ", 2);
+    add(d, (size_t)(decimal(d, (uint64_t)percent) - d));
+    add("%", 1);
+    put(2, m, k);
+    progress_shown = percent;
+    progress_width = k - 1;
+}
+
+// The walk about to begin, from a value of bits bits, is the share [lo, hi)
+// of the pair's.
+static inline void progress_walk(size_t bits, double lo, double hi)
+{
+    walk_from = bits > 65 ? bits : 65;
+    walk_lo = lo;
+    walk_hi = hi;
+}
+
+static inline void progress_begin(void)
+{
+    if (!progress_to_terminal)
+        return;
+    clock_gettime(CLOCK_MONOTONIC, &pair_began);
+    big_progress = show_progress;
+}
+
+// Erases the progress line, if one is shown, before the answer.
+static inline void progress_end(void)
+{
+    big_progress = nullptr;
+    if (progress_shown < 0)
+        return;
+    char m[256];
+    size_t k = progress_width < sizeof m - 2 ? progress_width : sizeof m - 2;
+    memset(m + 1, ' ', k);
+    m[0] = m[k + 1] = '\r';
+    put(2, m, k + 2);
+    progress_shown = -1;
+}
+
+// Does beside() in a thread of its own while here() runs in this one; where
+// no thread can be started, beside() after here(), in this one.
+template <typename F, typename G>
+static void side_by_side(F beside, G here)
+{
+    std::thread other;
+    try {
+        other = std::thread([&] {
+            beside();
+            thread_ends();
+        });
+    } catch (const std::system_error &) {
+    }
+    here();
+    if (other.joinable())
+        other.join();
+    else
+        beside();
+}
+
+// Answers the big pair in hand (big_a, big_b), into qbig[0]. A start above
+// 2^64 - 1 walks down in GMP to the first value of its trajectory below
+// 2^64 (big_descend), counting its steps; small(x, y, &m) then answers the
+// pair of values reached, x and y, by the program's own walks, the ladder of
+// widths below 2^64, and leaves too_high set where a value on the way would
+// pass 2^128. The answer holds for the starts too, unless the walkers stood
+// on one value as soon as they were aligned and that walker had come down:
+// then the trajectories may have met on its way down, and the pair is walked
+// again from its starts, in GMP. A walk that would pass 2^128 goes on in GMP
+// as well.
+template <typename F>
+static void answer_big(F small)
+{
+    big_meeting *out = &qbig[0];
+    mpz_set(big_x, big_a);
+    mpz_set(big_y, big_b);
+    size_t bits_a = mpz_sizeinbase(big_x, 2), bits_b = mpz_sizeinbase(big_y, 2);
+    size_t down_a = bits_a > 64 ? bits_a - 64 : 0, down_b = bits_b > 64 ? bits_b - 64 : 0;
+    double share_a = down_a ? (double)down_a / (double)(down_a + down_b) : 0;  // of the bits walked off
+    progress_begin();
+    uint64_t fa, fb;
+    if (jobs > 1 && bits_a > BIG_DC_BITS && bits_b > BIG_DC_BITS) {
+        // Two threads: the longer walk here, with the progress shown, the
+        // other beside it. (Walks of a few thousand bits take less time
+        // than a thread takes to start.)
+        bool here_a = bits_a >= bits_b;
+        uint64_t f_here = 0, f_there = 0;
+        side_by_side([&] { f_there = big_descend(here_a ? big_y : big_x); },
+                     [&] {
+                         progress_walk(here_a ? bits_a : bits_b, 0, 1);
+                         f_here = big_descend(here_a ? big_x : big_y);
+                     });
+        fa = here_a ? f_here : f_there;
+        fb = here_a ? f_there : f_here;
+    } else {
+        progress_walk(bits_a, 0, share_a);
+        fa = bits_a > 64 ? big_descend(big_x) : 0;
+        progress_walk(bits_b, share_a, 1);
+        fb = bits_b > 64 ? big_descend(big_y) : 0;
+    }
+    meeting m;
+    too_high = false;
+    small(mpz_get_ui(big_x), mpz_get_ui(big_y), &m);
+    handed[0] = any_handed = true;
+    uint64_t sa = fa + (uint64_t)m.sa, sb = fb + (uint64_t)m.sb;
+    // A walk again in GMP, from the starts, shown as the rest of the way.
+    progress_walk(bits_a > bits_b ? bits_a : bits_b, progress_shown > 0 ? progress_shown / 100.0 : 0, 1);
+    if (too_high) {
+        too_high = false;
+        big_meet_pair(big_a, big_b, out);
+    } else if ((m.sa == 0 && fa != 0) || (m.sb == 0 && fb != 0)) {
+        // The walker that stood on the other's way as soon as they were
+        // aligned had come down from its start: the trajectories may have
+        // met on its way down. (One that had not moved is the meeting value
+        // itself: nothing before it on its trajectory can be on the other's,
+        // and nothing after it on the other's can come back to it.)
+        big_meet(big_a, big_b, (int64_t)(sa - sb), out);
+    } else {
+        out->sa = sa;
+        out->sb = sb;
+        big_set128(out->m, m.m);
+    }
+    progress_end();
+}
+#endif
