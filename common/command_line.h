@@ -67,7 +67,7 @@ static inline int arguments(int argc, char **argv, const char *what, const char 
     int opt;
     while ((opt = getopt_long(argc, argv, ":j:", longs, nullptr)) == 'j' && (jobs = jobs_of(optarg)) > 0) {
     }
-    char text[2048];
+    char text[4096];  // the usage, under 2 KB, with room to grow
     size_t n = 0;
     auto add = [&](const char *s) {
         size_t k = strlen(s);
@@ -90,11 +90,14 @@ static inline int arguments(int argc, char **argv, const char *what, const char 
             "Starts are positive integers of up to " MEET_DIGITS(BIG_DIGITS) " digits, separated by\n"
             "white space, written in decimal or as an expression without spaces of\n"
             "+ - * / ^ and ( ), as 2^10000000+1 or (2^100-1)/3: ^ binds tightest and\n"
-            "groups from the right, / must divide exactly. A line names such a start\n"
-            "as it was written. Below 2^64 starts walk in 64 and 128 bits, above in\n"
-            "GMP, exact at every size. The end of the input ends the run, and so does\n"
-            "a pair such as 0 0 or 5 -5: two integers that fit in 32 bits, whose\n"
-            "32-bit wrapped sum is 0.\n"
+            "groups from the right, / must divide exactly, an exponent must not be\n"
+            "negative. An expression may hold at once four values of the digit\n"
+            "limit's size, and do the work of 64 products of two of them (a sum, or a\n"
+            "product by a number below 2^64, counts 1/256 of one); past either it is\n"
+            "refused. A line names such a start as it was written. Below 2^64 starts\n"
+            "walk in 64 and 128 bits, above in GMP, exact at every size. The end of\n"
+            "the input ends the run, and so does a pair such as 0 0 or 5 -5: two\n"
+            "integers that fit in 32 bits, whose 32-bit wrapped sum is 0.\n"
             "\n"
             "  -j, --jobs=N  answer with N threads, the one that reads among them, each\n"
             "                taking a batch of pairs at a time, with the same output as\n"
