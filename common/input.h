@@ -1,8 +1,10 @@
 // How tabmeet and markmeet read: standard input through one buffer, cut
 // into white-space separated tokens, each judged an integer that fits in
-// 32 bits, a larger start that fits in 64, an integer out of that range, or
-// no integer at all; and the input line each token starts on, for the
-// diagnostics.
+// 32 bits (INT), a larger start that fits in 64 (WIDE), a start above
+// 2^64 - 1 of up to BIG_DIGITS digits (BIG, its value in token_big), a
+// longer one (HUGE), any other integer (OUT), an expression whose value is
+// a start (EXPR, expr.h) or one refused (REFUSED), or none of these (BAD);
+// and the input line each token starts on, for the diagnostics.
 //
 // An integer is an optional sign and decimal digits ("+7" and "007" are 7).
 // White space is space, \t, \n, \v, \f and \r. A token longer than the
