@@ -619,6 +619,11 @@ TEST(Expr, DeepAndLong)
         {open + "1" + close.substr(1), nullptr, 1, "'(' is not closed"},
         {"(1)+" + open + "1" + close.substr(1), nullptr, 5, "'(' is not closed"},
         {open + "1/0" + close, nullptr, 30002, "division by zero"},
+        // A literal one digit longer than the one before it, whose copy set
+        // the room for a literal's text (both longer than any literal the
+        // other tests hold): the room grows by the byte its end takes.
+        // A room one byte short shows only under AddressSanitizer.
+        {"10*1" + std::string(999, '0') + "/1" + std::string(1000, '0'), "1", 0, nullptr},
     };
     for (const built &b : tokens) {
         SCOPED_TRACE(b.text.substr(0, 40) + "... (" + std::to_string(b.text.size()) + " bytes)");
