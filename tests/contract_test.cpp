@@ -82,6 +82,15 @@ const std::vector<contract_case> cases = {
      "2^3-1 needs 8 steps, (20+3) needs 7 steps, they meet at 40\n"
      "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n",
      true, 1},
+    // A line names a start written as an expression by the text it copies
+    // from the input, 32 bytes at most: a longer one is named whole all
+    // the same.
+    {"expressions_of_32_and_33_bytes",
+     "01+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1 7\n1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1 7\n7 1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n",
+     "01+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1 needs 0 steps, 7 needs 12 steps, they meet at 16\n"
+     "1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1 needs 0 steps, 7 needs 4 steps, they meet at 17\n"
+     "7 needs 4 steps, 1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1 needs 0 steps, they meet at 17\n",
+     false, 0},
     {"largest_starts", "18446744073709551615 18446744073709551615 2147483648 1\n",
      "18446744073709551615 needs 0 steps, 18446744073709551615 needs 0 steps, they meet at 18446744073709551615\n"
      "2147483648 needs 31 steps, 1 needs 0 steps, they meet at 1\n",
