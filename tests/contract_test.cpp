@@ -211,6 +211,12 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
         {"1 " + std::string(65534, '(') + "1", "line 1: '" + std::string(32, '(') + "...': '(' is not closed, at byte 1"},
         {"1 " + std::string(65535, '(') + "1", "line 1: '" + std::string(32, '(') +
                                                  "...': an expression may be at most 65535 bytes long"},
+        // Tokens longer than the buffer that turn into an expression after
+        // it: past leading zeros that filled it, or past 64 KiB of digits.
+        {std::string(70000, '0') + "7+1 1", "line 1: '" + std::string(32, '0') +
+                                                "...': an expression may be at most 65535 bytes long"},
+        {std::string(70000, '1') + "+1 1", "line 1: '" + std::string(32, '1') +
+                                               "...': an expression may be at most 65535 bytes long"},
         {"+018446744073709551615 -1", "line 1: '+018446744073709551615 -1': " + range},
         {"-2147483649 0", "line 1: '-2147483649 0': " + range},
         {"7", "line 1: '7': input ends inside a pair"},
