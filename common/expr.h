@@ -323,6 +323,8 @@ static inline bool expr_fits_digits(const mpz_t x, size_t m)
 {
     uint64_t bits = expr_bits(x);
     // 2^bits <= 10^m when bits <= m log2 10 (3.321928094 is below it).
+    // The sides are equal only where m is a multiple of 500,000,000, and
+    // there < would leave the same answer to the exact test below.
     if ((unsigned __int128)bits * 1000000000u <= (unsigned __int128)m * 3321928094u)
         return true;
     // x >= 2^(bits - 1) >= 10^m when bits - 1 >= m log2 10.
