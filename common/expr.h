@@ -343,6 +343,8 @@ static inline bool expr_fits_digits(const mpz_t x, size_t m)
 {
     uint64_t bits = expr_bits(x);
     // 2^bits <= 10^m when bits <= m log2 10 (3.321928094 is below it).
+    // The sides are equal only where m is a multiple of 500,000,000, and
+    // there < would leave the same answer to the exact test below.
     if ((unsigned __int128)bits * 1000000000u <= (unsigned __int128)m * 3321928094u)
         return true;
     // x >= 2^(bits - 1) >= 10^m when bits - 1 >= m log2 10.
@@ -397,18 +399,19 @@ static inline bool expr_value(const char *p, size_t n, size_t max_digits, mpz_t 
 {
     if (!expr_syntax(p, n, fault))
         return false;
-    // A well-formed token holds at most (n + 1) / 2 values and n operators.
-    if (n + 1 > expr_s.cap) {
-        __mpz_struct *v = (__mpz_struct *)realloc(expr_s.v, (n + 1) * sizeof *v);
+    // A well-formed token holds at most (n + 1) / 2 values and n - 1
+    // operators, '(' among them (it has a digit): n slots of each hold them.
+    if (n > expr_s.cap) {
+        __mpz_struct *v = (__mpz_struct *)realloc(expr_s.v, n * sizeof *v);
         if (v)
             expr_s.v = v;  // the initialised slots move as they are: GMP keeps no pointer to them
-        expr_op *o = v ? (expr_op *)realloc(expr_s.o, (n + 1) * sizeof *o) : nullptr;
+        expr_op *o = v ? (expr_op *)realloc(expr_s.o, n * sizeof *o) : nullptr;
         if (!o) {
             *fault = {0, expr_too_much_memory};
             return false;
         }
         expr_s.o = o;
-        expr_s.cap = n + 1;
+        expr_s.cap = n;
     }
     unsigned __int128 limit = expr_digit_bits(max_digits) + 64;
     expr_run r = {0, 0, 0, max_digits, 0, false, 0, 0, fault};

@@ -82,6 +82,15 @@ const std::vector<contract_case> cases = {
      "2^3-1 needs 8 steps, (20+3) needs 7 steps, they meet at 40\n"
      "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n",
      true, 1},
+    // A line names a start written as an expression by the text it copies
+    // from the input, 32 bytes at most: a longer one is named whole all
+    // the same.
+    {"expressions_of_32_and_33_bytes",
+     "01+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1 7\n1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1 7\n7 1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1\n",
+     "01+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1 needs 0 steps, 7 needs 12 steps, they meet at 16\n"
+     "1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1 needs 0 steps, 7 needs 4 steps, they meet at 17\n"
+     "7 needs 4 steps, 1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1 needs 0 steps, they meet at 17\n",
+     false, 0},
     {"largest_starts", "18446744073709551615 18446744073709551615 2147483648 1\n",
      "18446744073709551615 needs 0 steps, 18446744073709551615 needs 0 steps, they meet at 18446744073709551615\n"
      "2147483648 needs 31 steps, 1 needs 0 steps, they meet at 1\n",
@@ -202,6 +211,12 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
         {"1 " + std::string(65534, '(') + "1", "line 1: '" + std::string(32, '(') + "...': '(' is not closed, at byte 1"},
         {"1 " + std::string(65535, '(') + "1", "line 1: '" + std::string(32, '(') +
                                                  "...': an expression may be at most 65535 bytes long"},
+        // Tokens longer than the buffer that turn into an expression after
+        // it: past leading zeros that filled it, or past 64 KiB of digits.
+        {std::string(70000, '0') + "7+1 1", "line 1: '" + std::string(32, '0') +
+                                                "...': an expression may be at most 65535 bytes long"},
+        {std::string(70000, '1') + "+1 1", "line 1: '" + std::string(32, '1') +
+                                               "...': an expression may be at most 65535 bytes long"},
         {"+018446744073709551615 -1", "line 1: '+018446744073709551615 -1': " + range},
         {"-2147483649 0", "line 1: '-2147483649 0': " + range},
         {"7", "line 1: '7': input ends inside a pair"},

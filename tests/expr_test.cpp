@@ -548,6 +548,12 @@ const chosen cases[] = {
     {"10^51/100", 50, "10000000000000000000000000000000000000000000000000", 0, nullptr},
     {"10^51/10", 50, nullptr, 0, "the value has more than 50 digits"},
     {"10^200/10^150", 50, nullptr, 3, "the value has more than 50 digits"},
+    // A power is refused before it is made where e log2|a| passes B - 2,
+    // one bit to spare for the estimate's rounding (B = 231 bits at 50
+    // digits): 83944^14 lies 0.00005 bits below 229 and is made, 39421^15
+    // 0.00015 bits above it and is not, though it would have 230 bits.
+    {"83944^14/83944^13", 50, "83944", 0, nullptr},
+    {"39421^15/39421^14", 50, nullptr, 6, "the value has more than 50 digits"},
     {"2^166", 50, "93536104789177786765035829293842113257979682750464", 0, nullptr},
     {"2^167", 50, nullptr, 0, "the value has more than 50 digits"},
     {"99999999999999999999999999999999999999999999999999", 50,
@@ -627,6 +633,11 @@ TEST(Expr, DeepAndLong)
         {open + "1" + close.substr(1), nullptr, 1, "'(' is not closed"},
         {"(1)+" + open + "1" + close.substr(1), nullptr, 5, "'(' is not closed"},
         {open + "1/0" + close, nullptr, 30002, "division by zero"},
+        // A literal one digit longer than the one before it, whose copy set
+        // the room for a literal's text (both longer than any literal the
+        // other tests hold): the room grows by the byte its end takes.
+        // A room one byte short shows only under AddressSanitizer.
+        {"10*1" + std::string(999, '0') + "/1" + std::string(1000, '0'), "1", 0, nullptr},
     };
     for (const built &b : tokens) {
         SCOPED_TRACE(b.text.substr(0, 40) + "... (" + std::to_string(b.text.size()) + " bytes)");
