@@ -564,9 +564,9 @@ const chosen cases[] = {
      "the value has more than 50 digits"},
     // By a product, and on the way, where B = ceil(50 log2 10) + 64 = 231
     // bits: a product is bounded by the sum of its operands' bits, one more
-    // than it may have, a sum by the longer operand's and one, a power by a
-    // logarithm with 2 bits to spare, so each is refused one bit before
-    // its value would pass B.
+    // than it may have, and a sum by the longer operand's and one, so each
+    // is refused one bit before its value would pass B. (A power's bound,
+    // a logarithm with bits to spare, is held at its edge above.)
     {"2^83*2^83", 50, "93536104789177786765035829293842113257979682750464", 0, nullptr},
     {"2^83*2^84", 50, nullptr, 0, "the value has more than 50 digits"},
     {"2^114*2^115/2^179", 50, "1125899906842624", 0, nullptr},
@@ -574,8 +574,6 @@ const chosen cases[] = {
     // A product of 230 and of 231 bits, and a sum of each.
     {"(2^115-1)*(2^115-1)-(2^115-1)*(2^115-1)+7", 50, "7", 0, nullptr},
     {"(2^115-1)*(2^116-1)-(2^115-1)*(2^116-1)+7", 50, nullptr, 20, "the value has more than 50 digits"},
-    {"2^228/2^200", 50, "268435456", 0, nullptr},
-    {"2^229/2^200", 50, nullptr, 2, "the value has more than 50 digits"},
     {"9", 1, "9", 0, nullptr},
     {"3^2", 1, "9", 0, nullptr},
     {"10", 1, nullptr, 1, "the value has more than 1 digits"},
