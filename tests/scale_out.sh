@@ -16,6 +16,8 @@ if [[ $(parallel --version 2>/dev/null) != "GNU parallel"* ]]; then
   exit 77
 fi
 
+. "$(dirname "$0")/scale_out_input.sh"
+
 fail() {
   echo "scale_out: $*" >&2
   exit 1
@@ -23,20 +25,7 @@ fail() {
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-# Pairs to 1,000,000, to 2147483647 and to 2^64 - 1, with no terminating
-# pair: gen's closing "0 0" goes.
-{
-  "$gen" 200000 | sed '$d'
-  "$gen" 100000 1 2147483647 2 | sed '$d'
-  "$gen" 30000 1 18446744073709551615 3 | sed '$d'
-} > "$dir/pairs.txt"
-pairs=$(wc -l < "$dir/pairs.txt")
-[ "$pairs" -eq 330000 ] || fail "generated $pairs pairs, not 330000"
-
-status=0
-"$tabmeet" < "$dir/pairs.txt" > "$dir/one.out" 2> "$dir/one.err" || status=$?
-[ "$status" -eq 0 ] || fail "one tabmeet exited $status: $(head -c 500 "$dir/one.err")"
-[ "$(wc -l < "$dir/one.out")" -eq "$pairs" ] || fail "one tabmeet did not answer every pair"
+scale_out_input "$dir" 330000
 
 # Both of the README's ways: --pipepart reads a file's blocks in place,
 # --pipe passes a stream through parallel.
@@ -57,4 +46,3 @@ for way in pipepart pipe; do
   echo "scale_out: --$way: $pairs pairs in $pieces pieces, two at a time: the same $(wc -c < "$dir/one.out") bytes"
   rm -f "$dir/jobs"
 done
-[ ! -s "$dir/one.err" ] || fail "tabmeet wrote to standard error: $(head -c 500 "$dir/one.err")"

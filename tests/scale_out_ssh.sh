@@ -34,6 +34,8 @@ fi
   skip "GNU parallel is not installed"
 command -v rsync >/dev/null || skip "rsync is not installed (GNU parallel's --basefile uses it)"
 
+. "$(dirname "$0")/scale_out_input.sh"
+
 fail() {
   echo "scale_out_ssh: $*" >&2
   exit 1
@@ -156,20 +158,7 @@ if [ "$status" -ne 0 ] || [ "$out" != reached ]; then
   fail "ssh to the test's server failed ($status): $out; sshd's log: $(tail -n 20 "$dir/sshd.log")"
 fi
 
-# Pairs to 1,000,000, to 2147483647 and to 2^64 - 1, with no terminating
-# pair: gen's closing "0 0" goes.
-{
-  "$gen" 60000 | sed '$d'
-  "$gen" 30000 1 2147483647 2 | sed '$d'
-  "$gen" 10000 1 18446744073709551615 3 | sed '$d'
-} > "$dir/pairs.txt"
-pairs=$(wc -l < "$dir/pairs.txt")
-[ "$pairs" -eq 100000 ] || fail "generated $pairs pairs, not 100000"
-status=0
-"$tabmeet" < "$dir/pairs.txt" > "$dir/one.out" 2> "$dir/one.err" || status=$?
-[ "$status" -eq 0 ] || fail "one tabmeet exited $status: $(head -c 500 "$dir/one.err")"
-[ "$(wc -l < "$dir/one.out")" -eq "$pairs" ] || fail "one tabmeet did not answer every pair"
-[ ! -s "$dir/one.err" ] || fail "tabmeet wrote to standard error: $(head -c 500 "$dir/one.err")"
+scale_out_input "$dir" 100000
 
 # What parallel ships: tabmeet, and for the failing run a tabmeet that is
 # killed on the block numbered by its second argument, after answering the
