@@ -440,6 +440,140 @@ TEST_P(jobs, arguments)
     EXPECT_NE(help.out.find(name == "markmeet" ? "a table of 8 MB" : "about half a MB"), std::string::npos);
 }
 
+// The ring of jobs at its edges. A run with N threads keeps 2N + 2 jobs in
+// its ring; the reader stops reading ahead where the ring is full, answers a
+// job itself while it waits, writes every job before whatever it says or
+// answers itself, and empties the ring before it waits for input. The tests
+// here drive those moments and hold the run to what -j1 writes, byte for
+// byte, whichever way the threads fall (where memory runs out, to the start
+// of it and one diagnostic).
+
+// The jobs in the ring of a run with n threads.
+int ring_of(int n)
+{
+    return 2 * n + 2;
+}
+
+// text, then white space to the end of the 64 KiB block it ends in (the
+// input buffer's size): read from a file, each block is one read, so that
+// the reader's batches end where the blocks' texts do.
+std::string block(const std::string &text)
+{
+    const size_t size = 1 << 16;
+    std::string s = text + std::string(size - 1 - text.size() % size, ' ');
+    return s + "\n";
+}
+
+// Input for `count` jobs of pairs of starts near 2^64, per_block pairs to a
+// block. The reader takes the first pair of a block alone, reading on past
+// the white space before it (a job of one pair), and the rest of the block
+// as the next job: two jobs a block, and a block of one pair for an odd
+// count.
+std::string jobs_of_wide_pairs(int count, int per_block, unsigned seed)
+{
+    std::mt19937_64 rng(seed);
+    std::string s;
+    for (int made = 0; made < count; made += 2) {
+        std::string text;
+        for (int i = count - made == 1 ? per_block - 1 : 0; i < per_block; i++)
+            text += std::to_string(rng() | 1ull << 63) + " " + std::to_string(rng() | 1ull << 63) + "\n";
+        s += block(text);
+    }
+    return s;
+}
+
+// Jobs answered far more slowly than they are read, so that the ring fills:
+// markmeet clears a table of 8 MB for each pair, and takes 2 pairs a block;
+// tabmeet, a thousand times as fast, 1,000 (the builds with the low ceiling
+// walk many of them again in GMP; the one with the ceiling at 2^128 answers
+// them about as fast as it reads them, and fills the ring only at times).
+std::string slow_jobs(const program &p, int count, unsigned seed)
+{
+    return jobs_of_wide_pairs(count, std::string(p.name) == "markmeet" ? 2 : 1000, seed);
+}
+
+// Runs prog with args on input sent in pieces through a pipe, each piece
+// after the program has had time to take the one before and wait for more;
+// standard error goes where h says (SEPARATE or MERGED).
+outcome pieces_through_pipe(const char *prog, const std::vector<std::string> &pieces,
+                            const std::vector<std::string> &args, how h)
+{
+    FILE *out = tmpfile(), *err = tmpfile();
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0)
+        abort();
+    pid_t pid = spawn(prog, in[0], fileno(out), h == MERGED ? fileno(out) : fileno(err), args);
+    close(in[0]);
+    // A run that ends early (a bad token) leaves the rest unread: the
+    // writes that find no reader fail, and are let go.
+    signal(SIGPIPE, SIG_IGN);
+    for (const auto &piece : pieces) {
+        for (size_t at = 0; at < piece.size();) {
+            ssize_t w = write(in[1], piece.data() + at, piece.size() - at);
+            if (w <= 0)
+                break;
+            at += (size_t)w;
+        }
+        usleep(30000);
+    }
+    close(in[1]);
+    int status = status_of(pid);
+    return {slurp(out), slurp(err), status};
+}
+
+// What the reader meets after k jobs have been queued, for k at the ring's
+// edges: none queued (empty), one, one short of full, full, and one past;
+// read from a file (the reader never waits for input) and from a pipe that
+// pauses just before it (the reader writes every job before it waits). The
+// jobs after it fill the ring again. Standard error is merged into standard
+// output, so that each diagnostic's place among the answers is held too.
+TEST_P(jobs, ring_full_empty_and_one_from_either)
+{
+    const program p = GetParam();
+    // A big pair whose line passes the reader's 64 KiB output buffer.
+    const std::string wide_line = "1" + std::string(34000, '0') + "1 3" + std::string(34000, '0') + "7\n";
+    const struct {
+        const char *name;
+        std::string item;
+        bool more;  // the input goes on after it
+    } items[] = {
+        {"a rejected pair", "0 5\n", true},
+        {"a refused expression", "2^-1 7\n", true},
+        {"a big pair", "2^100+1 3\n", true},
+        {"a big pair whose line passes 64 KiB", wide_line, true},
+        {"a pair of expressions", "(2^40-1)/3 7*9\n", true},
+        {"a bad token", "12x 5\n", true},
+        {"a terminating pair", "5 -5\n", true},
+        {"input that ends inside a pair", "7", false},
+        {"the end of input", "", false},
+    };
+    for (const auto &t : items) {
+        for (int n : {2, 3, 8}) {
+            const int ring = ring_of(n);
+            for (int k : {0, 1, ring - 1, ring, ring + 1}) {
+                const std::string before = slow_jobs(p, k, (unsigned)k);
+                const std::string rest = (t.item.empty() ? "" : block(t.item)) +
+                                         (t.more ? slow_jobs(p, ring + 1, 99) : "");
+                for (bool paused : {false, true}) {
+                    SCOPED_TRACE(std::string(t.name) + " after " + std::to_string(k) + " jobs, " +
+                                 (paused ? "after a pause, " : "") + jobs_arg(n));
+                    outcome one, o;
+                    if (paused) {
+                        one = pieces_through_pipe(p.path, {before, rest}, {"-j1"}, MERGED);
+                        o = pieces_through_pipe(p.path, {before, rest}, {jobs_arg(n)}, MERGED);
+                    } else {
+                        one = run(p.path, before + rest, MERGED, {"-j1"});
+                        o = run(p.path, before + rest, MERGED, {jobs_arg(n)});
+                    }
+                    ASSERT_TRUE(!one.out.empty() || before.empty());
+                    EXPECT_EQ(o.status, one.status);
+                    EXPECT_TRUE(o.out == one.out) << o.out.size() << " bytes against " << one.out.size();
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, jobs, ::testing::ValuesIn(programs), [](const auto &info) {
     return std::string(info.param.name) + (strstr(info.param.path, "low_ceiling") ? "_low_ceiling" : "");
 });
