@@ -574,6 +574,39 @@ TEST_P(jobs, ring_full_empty_and_one_from_either)
     }
 }
 
+// A block of 950 pairs whose starts are named by texts of 32 bytes, the
+// most a start's text may be: lines of 114 bytes or more, so that the 949
+// of its second job pass the job's 100 KB.
+std::string block_of_long_lines(void)
+{
+    std::string s;
+    for (uint64_t i = 0; i < 950; i++)
+        s += std::to_string(~i) + "*1*1*1*1*1*1 " + std::to_string((1ull << 63) + i) + "*1*1*1*1*1*1\n";
+    return block(s);
+}
+
+// A job whose lines pass its buffer goes on in its overflow (jobs.h); the
+// same slot holds another job a ring later, whose lines may pass it again
+// or not.
+TEST_P(jobs, lines_past_a_job_buffer_around_the_ring)
+{
+    const program p = GetParam();
+    const std::string overflowing = block_of_long_lines();
+    ASSERT_EQ(overflowing.size(), 1u << 16);
+    for (int n : {2, 3, 8}) {
+        SCOPED_TRACE(jobs_arg(n));
+        const int ring = ring_of(n);
+        const std::string input = overflowing + jobs_of_wide_pairs(ring, 2, 1) + overflowing + overflowing +
+                                  jobs_of_wide_pairs(ring - 1, 2, 2) + overflowing + jobs_of_wide_pairs(2 * ring, 2, 3);
+        outcome one = run(p.path, input, SEPARATE, {"-j1"});
+        ASSERT_EQ(one.status, 0);
+        outcome o = run(p.path, input, SEPARATE, {jobs_arg(n)});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_TRUE(o.out == one.out) << o.out.size() << " bytes against " << one.out.size();
+        EXPECT_EQ(o.err, "");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, jobs, ::testing::ValuesIn(programs), [](const auto &info) {
     return std::string(info.param.name) + (strstr(info.param.path, "low_ceiling") ? "_low_ceiling" : "");
 });
