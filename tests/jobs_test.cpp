@@ -607,6 +607,98 @@ TEST_P(jobs, lines_past_a_job_buffer_around_the_ring)
     }
 }
 
+// Runs prog with SIGPIPE ignored, its output into a socket with small
+// buffers that is read in full but for a pause of a tenth of a second as
+// each offset in pauses is reached, and closed once stop bytes are read:
+// while the reader of the program's output pauses, its writes wait, and the
+// workers answer every job queued and wait for more.
+outcome read_with_pauses(const char *prog, const std::string &input, const std::vector<size_t> &pauses,
+                         size_t stop, const std::vector<std::string> &args)
+{
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+        abort();
+    int small = 4096;
+    setsockopt(sv[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    FILE *in = tmpfile(), *err = tmpfile();
+    fwrite(input.data(), 1, input.size(), in);
+    fflush(in);
+    rewind(in);
+    pid_t pid = spawn(prog, fileno(in), sv[1], fileno(err), args, false);
+    close(sv[1]);
+    std::string got;
+    char buf[4096];
+    size_t next = 0;
+    for (;;) {
+        while (next < pauses.size() && got.size() >= pauses[next]) {
+            usleep(100000);
+            next++;
+        }
+        size_t want = sizeof buf;
+        if (next < pauses.size() && pauses[next] - got.size() < want)
+            want = pauses[next] - got.size();
+        if (stop - got.size() < want)
+            want = stop - got.size();
+        if (want == 0)
+            break;
+        ssize_t r = read(sv[0], buf, want);
+        if (r <= 0)
+            break;
+        got.append(buf, (size_t)r);
+    }
+    // Gone: the program's next write fails, and one it waits in fails too,
+    // with EPIPE. (A socket closed with bytes unread would fail a write that
+    // waits with ECONNRESET instead.)
+    shutdown(sv[0], SHUT_RD);
+    int status = status_of(pid);
+    close(sv[0]);
+    fclose(in);
+    return {got, slurp(err), status};
+}
+
+// A reader of the output that stops reading for a while, at the start, at
+// a job's edge or inside one, then reads on to the end or goes away: the
+// program's writes wait meanwhile, its workers answer every job queued and
+// wait, and the run ends as -j1's does, with the same bytes.
+TEST_P(jobs, output_read_with_pauses)
+{
+    const program p = GetParam();
+    const bool marks = std::string(p.name) == "markmeet";
+    // 40 jobs; markmeet's of 16 pairs a block, so that its lines, too, pass
+    // what the socket holds many times over.
+    const std::string input = jobs_of_wide_pairs(40, marks ? 16 : 1000, 7) + "0 5\n" + jobs_of_wide_pairs(9, 2, 8);
+    const size_t all = std::string::npos;
+    const outcome whole = run(p.path, input, SEPARATE, {"-j1"});
+    ASSERT_GT(whole.out.size(), 20000u);
+    const size_t half = whole.out.size() / 2, job_edge = whole.out.find('\n') + 1;
+    const struct {
+        std::vector<size_t> pauses;
+        size_t stop;
+    } table[] = {
+        {{0}, all},
+        {{0, job_edge, half}, all},
+        {{0}, 0},
+        {{0, job_edge}, job_edge},
+        {{0, 4096}, 12345},
+        {{half}, half + 100},
+        {{whole.out.size() - 1}, all},
+    };
+    for (const auto &t : table) {
+        SCOPED_TRACE("pauses at " + std::to_string(t.pauses.back()) + ", " +
+                     (t.stop == all ? std::string("read to the end") : "gone after " + std::to_string(t.stop)));
+        const outcome one = read_with_pauses(p.path, input, t.pauses, t.stop, {"-j1"});
+        ASSERT_EQ(one.out, whole.out.substr(0, t.stop));
+        for (int n : {2, 3, 8}) {
+            SCOPED_TRACE(jobs_arg(n));
+            outcome o = read_with_pauses(p.path, input, t.pauses, t.stop, {jobs_arg(n)});
+            EXPECT_EQ(o.status, one.status);
+            EXPECT_TRUE(o.out == one.out) << o.out.size() << " bytes against " << one.out.size();
+            EXPECT_EQ(o.err, one.err);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, jobs, ::testing::ValuesIn(programs), [](const auto &info) {
     return std::string(info.param.name) + (strstr(info.param.path, "low_ceiling") ? "_low_ceiling" : "");
 });
