@@ -699,6 +699,66 @@ TEST_P(jobs, output_read_with_pauses)
     }
 }
 
+// Memory that runs out once the reader has answered jobs itself (a full
+// ring): while it reads a long literal after them, and while the lines of
+// jobs past their buffers go on in their overflows, in whichever thread.
+// From the least memory that answers it all down, in steps of 64 KB, every
+// run ends as a run that ran out of memory does: the answers so far, one
+// diagnostic, status 1; or, where memory was taken another way this time,
+// the whole answer.
+TEST_P(jobs, memory_runs_out_after_the_reader_answers_jobs)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory passes the limits";
+#endif
+    const program p = GetParam();
+    const std::string name = p.name;
+    const bool marks = name == "markmeet";
+    for (int n : {2, 3, 8}) {
+        const int ring = ring_of(n);
+        struct row {
+            const char *name;
+            std::string input;
+        };
+        std::vector<row> table = {
+            {"a long literal", slow_jobs(p, ring + 1, 5) + "7 " + std::string(400000, '3') + "\n" + slow_jobs(p, 3, 6)},
+        };
+        // (markmeet takes a millisecond a pair: a ring of jobs of 950 pairs,
+        // run again for each step, would take it minutes.)
+        if (!marks)
+            table.push_back({"lines past their jobs' buffers", repeat(block_of_long_lines(), ring + 2)});
+        for (const auto &t : table) {
+            SCOPED_TRACE(std::string(t.name) + ", " + jobs_arg(n));
+            const outcome whole = run(p.path, t.input, SEPARATE, {"-j1"});
+            ASSERT_EQ(whole.status, 0);
+            rlim_t lo = 1 << 20, hi = 512 << 20;
+            ASSERT_EQ(run(p.path, t.input, SEPARATE, {jobs_arg(n)}, hi).status, 0);
+            while (hi - lo > 64 << 10) {
+                rlim_t mid = (lo + hi) / 2;
+                (run(p.path, t.input, SEPARATE, {jobs_arg(n)}, mid).status == 0 ? hi : lo) = mid;
+            }
+            int short_runs = 0;
+            for (int k = 1; k <= 16; k++) {
+                SCOPED_TRACE(std::to_string(k * 64) + " KB short");
+                outcome o = run(p.path, t.input, SEPARATE, {jobs_arg(n)}, hi - ((rlim_t)k << 16));
+                if (o.status == 0) {
+                    EXPECT_TRUE(o.out == whole.out);
+                    EXPECT_EQ(o.err, "");
+                    continue;
+                }
+                short_runs++;
+                EXPECT_EQ(o.status, 1);
+                EXPECT_TRUE(o.err == name + ": out of memory\n" ||
+                            (o.err.rfind(name + ": cannot start a thread: ", 0) == 0 &&
+                             o.err.find('\n') == o.err.size() - 1))
+                    << o.err;
+                EXPECT_TRUE(o.out == whole.out.substr(0, o.out.size())) << o.out.size() << " bytes";
+            }
+            EXPECT_GT(short_runs, 0);  // the steps reach below what a run takes
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, jobs, ::testing::ValuesIn(programs), [](const auto &info) {
     return std::string(info.param.name) + (strstr(info.param.path, "low_ceiling") ? "_low_ceiling" : "");
 });
