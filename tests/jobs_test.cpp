@@ -759,6 +759,27 @@ TEST_P(jobs, memory_runs_out_after_the_reader_answers_jobs)
     }
 }
 
+// Threads that cannot all be started (1,023 stacks of megabytes each, in
+// far less memory): the run says so once and stops before it reads
+// anything; the threads that did start end with it.
+TEST_P(jobs, threads_that_cannot_start)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory passes the limits";
+#endif
+    const program p = GetParam();
+    const std::string name = p.name;
+    // The ring of -j1024 takes about 400 MB, which it has.
+    for (rlim_t mb : {600, 1000}) {
+        SCOPED_TRACE(std::to_string(mb) + " MB");
+        outcome o = run(p.path, "7 23\n", SEPARATE, {"-j1024"}, mb << 20);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err.rfind(name + ": cannot start a thread: ", 0), 0u) << o.err;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, jobs, ::testing::ValuesIn(programs), [](const auto &info) {
     return std::string(info.param.name) + (strstr(info.param.path, "low_ceiling") ? "_low_ceiling" : "");
 });
