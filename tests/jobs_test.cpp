@@ -440,6 +440,346 @@ TEST_P(jobs, arguments)
     EXPECT_NE(help.out.find(name == "markmeet" ? "a table of 8 MB" : "about half a MB"), std::string::npos);
 }
 
+// The ring of jobs at its edges. A run with N threads keeps 2N + 2 jobs in
+// its ring; the reader stops reading ahead where the ring is full, answers a
+// job itself while it waits, writes every job before whatever it says or
+// answers itself, and empties the ring before it waits for input. The tests
+// here drive those moments and hold the run to what -j1 writes, byte for
+// byte, whichever way the threads fall (where memory runs out, to the start
+// of it and one diagnostic).
+
+// The jobs in the ring of a run with n threads.
+int ring_of(int n)
+{
+    return 2 * n + 2;
+}
+
+// text, then white space to the end of the 64 KiB block it ends in (the
+// input buffer's size): read from a file, each block is one read, so that
+// the reader's batches end where the blocks' texts do.
+std::string block(const std::string &text)
+{
+    const size_t size = 1 << 16;
+    std::string s = text + std::string(size - 1 - text.size() % size, ' ');
+    return s + "\n";
+}
+
+// Input for `count` jobs of pairs of starts near 2^64, per_block pairs to a
+// block. The reader takes the first pair of a block alone, reading on past
+// the white space before it (a job of one pair), and the rest of the block
+// as the next job: two jobs a block, and a block of one pair for an odd
+// count.
+std::string jobs_of_wide_pairs(int count, int per_block, unsigned seed)
+{
+    std::mt19937_64 rng(seed);
+    std::string s;
+    for (int made = 0; made < count; made += 2) {
+        std::string text;
+        for (int i = count - made == 1 ? per_block - 1 : 0; i < per_block; i++)
+            text += std::to_string(rng() | 1ull << 63) + " " + std::to_string(rng() | 1ull << 63) + "\n";
+        s += block(text);
+    }
+    return s;
+}
+
+// Jobs answered far more slowly than they are read, so that the ring fills:
+// markmeet clears a table of 8 MB for each pair, and takes 2 pairs a block;
+// tabmeet, a thousand times as fast, 1,000 (the builds with the low ceiling
+// walk many of them again in GMP; the one with the ceiling at 2^128 answers
+// them about as fast as it reads them, and fills the ring only at times).
+std::string slow_jobs(const program &p, int count, unsigned seed)
+{
+    return jobs_of_wide_pairs(count, std::string(p.name) == "markmeet" ? 2 : 1000, seed);
+}
+
+// Runs prog with args on input sent in pieces through a pipe, each piece
+// after the program has had time to take the one before and wait for more;
+// standard error goes where h says (SEPARATE or MERGED).
+outcome pieces_through_pipe(const char *prog, const std::vector<std::string> &pieces,
+                            const std::vector<std::string> &args, how h)
+{
+    FILE *out = tmpfile(), *err = tmpfile();
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0)
+        abort();
+    pid_t pid = spawn(prog, in[0], fileno(out), h == MERGED ? fileno(out) : fileno(err), args);
+    close(in[0]);
+    // A run that ends early (a bad token) leaves the rest unread: the
+    // writes that find no reader fail, and are let go.
+    signal(SIGPIPE, SIG_IGN);
+    for (const auto &piece : pieces) {
+        for (size_t at = 0; at < piece.size();) {
+            ssize_t w = write(in[1], piece.data() + at, piece.size() - at);
+            if (w <= 0)
+                break;
+            at += (size_t)w;
+        }
+        usleep(30000);
+    }
+    close(in[1]);
+    int status = status_of(pid);
+    return {slurp(out), slurp(err), status};
+}
+
+// What the reader meets after k jobs have been queued, for k at the ring's
+// edges: none queued (empty), one, one short of full, full, and one past;
+// read from a file (the reader never waits for input) and from a pipe that
+// pauses just before it (the reader writes every job before it waits). The
+// jobs after it fill the ring again. Standard error is merged into standard
+// output, so that each diagnostic's place among the answers is held too.
+TEST_P(jobs, ring_full_empty_and_one_from_either)
+{
+    const program p = GetParam();
+    // A big pair whose line passes the reader's 64 KiB output buffer.
+    const std::string wide_line = "1" + std::string(34000, '0') + "1 3" + std::string(34000, '0') + "7\n";
+    const struct {
+        const char *name;
+        std::string item;
+        bool more;  // the input goes on after it
+    } items[] = {
+        {"a rejected pair", "0 5\n", true},
+        {"a refused expression", "2^-1 7\n", true},
+        {"a big pair", "2^100+1 3\n", true},
+        {"a big pair whose line passes 64 KiB", wide_line, true},
+        {"a pair of expressions", "(2^40-1)/3 7*9\n", true},
+        {"a bad token", "12x 5\n", true},
+        {"a terminating pair", "5 -5\n", true},
+        {"input that ends inside a pair", "7", false},
+        {"the end of input", "", false},
+    };
+    for (const auto &t : items) {
+        for (int n : {2, 3, 8}) {
+            const int ring = ring_of(n);
+            for (int k : {0, 1, ring - 1, ring, ring + 1}) {
+                const std::string before = slow_jobs(p, k, (unsigned)k);
+                const std::string rest = (t.item.empty() ? "" : block(t.item)) +
+                                         (t.more ? slow_jobs(p, ring + 1, 99) : "");
+                for (bool paused : {false, true}) {
+                    SCOPED_TRACE(std::string(t.name) + " after " + std::to_string(k) + " jobs, " +
+                                 (paused ? "after a pause, " : "") + jobs_arg(n));
+                    outcome one, o;
+                    if (paused) {
+                        one = pieces_through_pipe(p.path, {before, rest}, {"-j1"}, MERGED);
+                        o = pieces_through_pipe(p.path, {before, rest}, {jobs_arg(n)}, MERGED);
+                    } else {
+                        one = run(p.path, before + rest, MERGED, {"-j1"});
+                        o = run(p.path, before + rest, MERGED, {jobs_arg(n)});
+                    }
+                    ASSERT_TRUE(!one.out.empty() || before.empty());
+                    EXPECT_EQ(o.status, one.status);
+                    EXPECT_TRUE(o.out == one.out) << o.out.size() << " bytes against " << one.out.size();
+                }
+            }
+        }
+    }
+}
+
+// A block of 950 pairs whose starts are named by texts of 32 bytes, the
+// most a start's text may be: lines of 114 bytes or more, so that the 949
+// of its second job pass the job's 100 KB.
+std::string block_of_long_lines(void)
+{
+    std::string s;
+    for (uint64_t i = 0; i < 950; i++)
+        s += std::to_string(~i) + "*1*1*1*1*1*1 " + std::to_string((1ull << 63) + i) + "*1*1*1*1*1*1\n";
+    return block(s);
+}
+
+// A job whose lines pass its buffer goes on in its overflow (jobs.h); the
+// same slot holds another job a ring later, whose lines may pass it again
+// or not.
+TEST_P(jobs, lines_past_a_job_buffer_around_the_ring)
+{
+    const program p = GetParam();
+    const std::string overflowing = block_of_long_lines();
+    ASSERT_EQ(overflowing.size(), 1u << 16);
+    for (int n : {2, 3, 8}) {
+        SCOPED_TRACE(jobs_arg(n));
+        const int ring = ring_of(n);
+        const std::string input = overflowing + jobs_of_wide_pairs(ring, 2, 1) + overflowing + overflowing +
+                                  jobs_of_wide_pairs(ring - 1, 2, 2) + overflowing + jobs_of_wide_pairs(2 * ring, 2, 3);
+        outcome one = run(p.path, input, SEPARATE, {"-j1"});
+        ASSERT_EQ(one.status, 0);
+        outcome o = run(p.path, input, SEPARATE, {jobs_arg(n)});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_TRUE(o.out == one.out) << o.out.size() << " bytes against " << one.out.size();
+        EXPECT_EQ(o.err, "");
+    }
+}
+
+// Runs prog with SIGPIPE ignored, its output into a socket with small
+// buffers that is read in full but for a pause of a tenth of a second as
+// each offset in pauses is reached, and closed once stop bytes are read:
+// while the reader of the program's output pauses, its writes wait, and the
+// workers answer every job queued and wait for more.
+outcome read_with_pauses(const char *prog, const std::string &input, const std::vector<size_t> &pauses,
+                         size_t stop, const std::vector<std::string> &args)
+{
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+        abort();
+    int small = 4096;
+    setsockopt(sv[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    FILE *in = tmpfile(), *err = tmpfile();
+    fwrite(input.data(), 1, input.size(), in);
+    fflush(in);
+    rewind(in);
+    pid_t pid = spawn(prog, fileno(in), sv[1], fileno(err), args, false);
+    close(sv[1]);
+    std::string got;
+    char buf[4096];
+    size_t next = 0;
+    for (;;) {
+        while (next < pauses.size() && got.size() >= pauses[next]) {
+            usleep(100000);
+            next++;
+        }
+        size_t want = sizeof buf;
+        if (next < pauses.size() && pauses[next] - got.size() < want)
+            want = pauses[next] - got.size();
+        if (stop - got.size() < want)
+            want = stop - got.size();
+        if (want == 0)
+            break;
+        ssize_t r = read(sv[0], buf, want);
+        if (r <= 0)
+            break;
+        got.append(buf, (size_t)r);
+    }
+    // Gone: the program's next write fails, and one it waits in fails too,
+    // with EPIPE. (A socket closed with bytes unread would fail a write that
+    // waits with ECONNRESET instead.)
+    shutdown(sv[0], SHUT_RD);
+    int status = status_of(pid);
+    close(sv[0]);
+    fclose(in);
+    return {got, slurp(err), status};
+}
+
+// A reader of the output that stops reading for a while, at the start, at
+// a job's edge or inside one, then reads on to the end or goes away: the
+// program's writes wait meanwhile, its workers answer every job queued and
+// wait, and the run ends as -j1's does, with the same bytes.
+TEST_P(jobs, output_read_with_pauses)
+{
+    const program p = GetParam();
+    const bool marks = std::string(p.name) == "markmeet";
+    // 40 jobs; markmeet's of 16 pairs a block, so that its lines, too, pass
+    // what the socket holds many times over.
+    const std::string input = jobs_of_wide_pairs(40, marks ? 16 : 1000, 7) + "0 5\n" + jobs_of_wide_pairs(9, 2, 8);
+    const size_t all = std::string::npos;
+    const outcome whole = run(p.path, input, SEPARATE, {"-j1"});
+    ASSERT_GT(whole.out.size(), 20000u);
+    const size_t half = whole.out.size() / 2, job_edge = whole.out.find('\n') + 1;
+    const struct {
+        std::vector<size_t> pauses;
+        size_t stop;
+    } table[] = {
+        {{0}, all},
+        {{0, job_edge, half}, all},
+        {{0}, 0},
+        {{0, job_edge}, job_edge},
+        {{0, 4096}, 12345},
+        {{half}, half + 100},
+        {{whole.out.size() - 1}, all},
+    };
+    for (const auto &t : table) {
+        SCOPED_TRACE("pauses at " + std::to_string(t.pauses.back()) + ", " +
+                     (t.stop == all ? std::string("read to the end") : "gone after " + std::to_string(t.stop)));
+        const outcome one = read_with_pauses(p.path, input, t.pauses, t.stop, {"-j1"});
+        ASSERT_EQ(one.out, whole.out.substr(0, t.stop));
+        for (int n : {2, 3, 8}) {
+            SCOPED_TRACE(jobs_arg(n));
+            outcome o = read_with_pauses(p.path, input, t.pauses, t.stop, {jobs_arg(n)});
+            EXPECT_EQ(o.status, one.status);
+            EXPECT_TRUE(o.out == one.out) << o.out.size() << " bytes against " << one.out.size();
+            EXPECT_EQ(o.err, one.err);
+        }
+    }
+}
+
+// Memory that runs out once the reader has answered jobs itself (a full
+// ring): while it reads a long literal after them, and while the lines of
+// jobs past their buffers go on in their overflows, in whichever thread.
+// From the least memory that answers it all down, in steps of 64 KB, every
+// run ends as a run that ran out of memory does: the answers so far, one
+// diagnostic, status 1; or, where memory was taken another way this time,
+// the whole answer.
+TEST_P(jobs, memory_runs_out_after_the_reader_answers_jobs)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory passes the limits";
+#endif
+    const program p = GetParam();
+    const std::string name = p.name;
+    const bool marks = name == "markmeet";
+    for (int n : {2, 3, 8}) {
+        const int ring = ring_of(n);
+        struct row {
+            const char *name;
+            std::string input;
+        };
+        std::vector<row> table = {
+            {"a long literal", slow_jobs(p, ring + 1, 5) + "7 " + std::string(400000, '3') + "\n" + slow_jobs(p, 3, 6)},
+        };
+        // (markmeet takes a millisecond a pair: a ring of jobs of 950 pairs,
+        // run again for each step, would take it minutes.)
+        if (!marks)
+            table.push_back({"lines past their jobs' buffers", repeat(block_of_long_lines(), ring + 2)});
+        for (const auto &t : table) {
+            SCOPED_TRACE(std::string(t.name) + ", " + jobs_arg(n));
+            const outcome whole = run(p.path, t.input, SEPARATE, {"-j1"});
+            ASSERT_EQ(whole.status, 0);
+            rlim_t lo = 1 << 20, hi = 512 << 20;
+            ASSERT_EQ(run(p.path, t.input, SEPARATE, {jobs_arg(n)}, hi).status, 0);
+            while (hi - lo > 64 << 10) {
+                rlim_t mid = (lo + hi) / 2;
+                (run(p.path, t.input, SEPARATE, {jobs_arg(n)}, mid).status == 0 ? hi : lo) = mid;
+            }
+            int short_runs = 0;
+            for (int k = 1; k <= 16; k++) {
+                SCOPED_TRACE(std::to_string(k * 64) + " KB short");
+                outcome o = run(p.path, t.input, SEPARATE, {jobs_arg(n)}, hi - ((rlim_t)k << 16));
+                if (o.status == 0) {
+                    EXPECT_TRUE(o.out == whole.out);
+                    EXPECT_EQ(o.err, "");
+                    continue;
+                }
+                short_runs++;
+                EXPECT_EQ(o.status, 1);
+                EXPECT_TRUE(o.err == name + ": out of memory\n" ||
+                            (o.err.rfind(name + ": cannot start a thread: ", 0) == 0 &&
+                             o.err.find('\n') == o.err.size() - 1))
+                    << o.err;
+                EXPECT_TRUE(o.out == whole.out.substr(0, o.out.size())) << o.out.size() << " bytes";
+            }
+            EXPECT_GT(short_runs, 0);  // the steps reach below what a run takes
+        }
+    }
+}
+
+// Threads that cannot all be started (1,023 stacks of megabytes each, in
+// far less memory): the run says so once and stops before it reads
+// anything; the threads that did start end with it.
+TEST_P(jobs, threads_that_cannot_start)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory passes the limits";
+#endif
+    const program p = GetParam();
+    const std::string name = p.name;
+    // The ring of -j1024 takes about 400 MB, which it has.
+    for (rlim_t mb : {600, 1000}) {
+        SCOPED_TRACE(std::to_string(mb) + " MB");
+        outcome o = run(p.path, "7 23\n", SEPARATE, {"-j1024"}, mb << 20);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err.rfind(name + ": cannot start a thread: ", 0), 0u) << o.err;
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, jobs, ::testing::ValuesIn(programs), [](const auto &info) {
     return std::string(info.param.name) + (strstr(info.param.path, "low_ceiling") ? "_low_ceiling" : "");
 });
