@@ -59,7 +59,7 @@ workflow asan build-asan || failed+=(asan)
 # without the long runs of markmeet, whose 8 MB clear for every pair is
 # slow under it.
 workflow tsan build-tsan || failed+=(tsan)
-skips+=("tsan: jobs_test's long runs of markmeet (same_as_one_job, failed_write_at_any_point, reader_gone_after_k_bytes, terminating_pair_leaves_the_rest_of_a_file, input_in_pieces): left out by the tsan preset, as its 8 MB clear for every pair takes minutes under ThreadSanitizer; tabmeet runs them all, through the same threaded driver")
+skips+=("tsan: jobs_test's long runs of markmeet (same_as_one_job, failed_write_at_any_point, reader_gone_after_k_bytes, terminating_pair_leaves_the_rest_of_a_file, input_in_pieces, ring_full_empty_and_one_from_either, lines_past_a_job_buffer_around_the_ring, output_read_with_pauses): left out by the tsan preset, as its 8 MB clear for every pair takes minutes under ThreadSanitizer; tabmeet runs them all, through the same threaded driver")
 
 if ! command -v clang++ >/dev/null; then
   skips+=("fuzzers: input_fuzz and solvers_fuzz: no clang++")
