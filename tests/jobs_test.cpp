@@ -172,17 +172,27 @@ TEST_P(jobs, terminating_pair_leaves_the_rest_of_a_file)
 }
 
 // Runs prog with args on input sent in pieces through a pipe, each piece
-// after the program has had time to read the one before.
-outcome in_pieces(const char *prog, const std::vector<std::string> &pieces, const std::vector<std::string> &args)
+// after the program has had time to take the one before and wait for more;
+// standard error goes where h says (SEPARATE or MERGED).
+outcome pieces_through_pipe(const char *prog, const std::vector<std::string> &pieces,
+                            const std::vector<std::string> &args, how h)
 {
     FILE *out = tmpfile(), *err = tmpfile();
     int in[2];
     if (pipe2(in, O_CLOEXEC) != 0)
         abort();
-    pid_t pid = spawn(prog, in[0], fileno(out), fileno(err), args);
+    pid_t pid = spawn(prog, in[0], fileno(out), h == MERGED ? fileno(out) : fileno(err), args);
     close(in[0]);
+    // A run that ends early (a bad token) leaves the rest unread: the
+    // writes that find no reader fail, and are let go.
+    signal(SIGPIPE, SIG_IGN);
     for (const auto &piece : pieces) {
-        EXPECT_EQ(write(in[1], piece.data(), piece.size()), (ssize_t)piece.size());
+        for (size_t at = 0; at < piece.size();) {
+            ssize_t w = write(in[1], piece.data() + at, piece.size() - at);
+            if (w <= 0)
+                break;
+            at += (size_t)w;
+        }
         usleep(30000);
     }
     close(in[1]);
@@ -204,11 +214,11 @@ TEST_P(jobs, input_in_pieces)
     };
     for (const auto &pieces : table) {
         SCOPED_TRACE(pieces[0]);
-        outcome one = in_pieces(p.path, pieces, {"-j1"});
+        outcome one = pieces_through_pipe(p.path, pieces, {"-j1"}, SEPARATE);
         ASSERT_FALSE(one.out.empty());
         for (int n : {2, 8}) {
             SCOPED_TRACE(jobs_arg(n));
-            outcome o = in_pieces(p.path, pieces, {jobs_arg(n)});
+            outcome o = pieces_through_pipe(p.path, pieces, {jobs_arg(n)}, SEPARATE);
             EXPECT_EQ(o.status, one.status);
             EXPECT_TRUE(o.out == one.out) << o.out.size() << " bytes against " << one.out.size();
             EXPECT_EQ(o.err, one.err);
@@ -492,34 +502,6 @@ std::string slow_jobs(const program &p, int count, unsigned seed)
     return jobs_of_wide_pairs(count, std::string(p.name) == "markmeet" ? 2 : 1000, seed);
 }
 
-// Runs prog with args on input sent in pieces through a pipe, each piece
-// after the program has had time to take the one before and wait for more;
-// standard error goes where h says (SEPARATE or MERGED).
-outcome pieces_through_pipe(const char *prog, const std::vector<std::string> &pieces,
-                            const std::vector<std::string> &args, how h)
-{
-    FILE *out = tmpfile(), *err = tmpfile();
-    int in[2];
-    if (pipe2(in, O_CLOEXEC) != 0)
-        abort();
-    pid_t pid = spawn(prog, in[0], fileno(out), h == MERGED ? fileno(out) : fileno(err), args);
-    close(in[0]);
-    // A run that ends early (a bad token) leaves the rest unread: the
-    // writes that find no reader fail, and are let go.
-    signal(SIGPIPE, SIG_IGN);
-    for (const auto &piece : pieces) {
-        for (size_t at = 0; at < piece.size();) {
-            ssize_t w = write(in[1], piece.data() + at, piece.size() - at);
-            if (w <= 0)
-                break;
-            at += (size_t)w;
-        }
-        usleep(30000);
-    }
-    close(in[1]);
-    int status = status_of(pid);
-    return {slurp(out), slurp(err), status};
-}
 
 // What the reader meets after k jobs have been queued, for k at the ring's
 // edges: none queued (empty), one, one short of full, full, and one past;
