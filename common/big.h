@@ -14,6 +14,10 @@
 //    first value M of B's trajectory that lies on A's, and its step indexes
 //    SA and SB on the two trajectories.
 //  - big_meet_pair(A, B, out): the same for any pair, d worked out.
+//  - big_shifted(ma, ka, mb, kb, out): from the meeting of ma and mb, that
+//    of ma 2^ka and mb 2^kb, whose trajectories are ka and kb halvings
+//    down to ma and mb, then theirs. The meeting value is out->m
+//    2^out->shift, which may be far too long to write out.
 // No value on the way is ever cut short: walks that climb past 2^128 from
 // below go on in GMP.
 //
@@ -338,6 +342,7 @@ static inline uint64_t big_distance(const mpz_t n)
 struct big_meeting {
     uint64_t sa, sb;
     mpz_t m;
+    uint64_t shift;  // the meeting value is m 2^shift
 };
 
 // Both walkers below 2^128 step together, one step at a time, until they
@@ -427,6 +432,7 @@ static inline void big_meet(const mpz_t A, const mpz_t B, int64_t d, big_meeting
     }
     out->sa = ahead + k;
     out->sb = behind + k;
+    out->shift = 0;
     mpz_set(out->m, x);
     mpz_clears(x, y, nx, ny, tx, ty, nullptr);
 }
@@ -438,6 +444,83 @@ static inline uint64_t big_meet_pair(const mpz_t A, const mpz_t B, big_meeting *
     uint64_t da = big_distance(A), db = big_distance(B);
     big_meet(A, B, da >= db ? (int64_t)(da - db) : -(int64_t)(db - da), out);
     return da - out->sa;
+}
+
+// Whether v = w 2^c, for w odd.
+static inline bool big_is_shifted(const mpz_t v, const mpz_t w, uint64_t c, mpz_t scratch)
+{
+    if (mpz_sizeinbase(v, 2) != mpz_sizeinbase(w, 2) + c || mpz_scan1(v, 0) != c)
+        return false;
+    mpz_tdiv_q_2exp(scratch, v, c);
+    return mpz_cmp(scratch, w) == 0;
+}
+
+// The run of halvings that ends at step t of n's trajectory, where the
+// value at step t is w, odd: the largest j <= t for which the value at step
+// t - j is w 2^j. The value before the run is odd (3x + 1 = w 2^j), or the
+// run goes back to n itself. Walks n to t - c steps for c = 64, 128, ...
+// until the run is shorter than c (nearly always at once), then halves the
+// range from there.
+static inline uint64_t big_run_before(const mpz_t n, uint64_t t, const mpz_t w)
+{
+    mpz_t v, u, scratch;
+    mpz_inits(v, u, scratch, nullptr);
+    uint64_t c = 64, lo = 0;
+    for (;;) {
+        c = c < t ? c : t;
+        mpz_set(v, n);
+        big_steps(v, t - c);
+        if (!big_is_shifted(v, w, c, scratch))
+            break;
+        lo = c;
+        if (c == t)
+            break;
+        c = c > t / 2 ? t : 2 * c;
+    }
+    // At step t - lo the run holds (lo = 0: w itself); at t - c (v) not.
+    for (uint64_t hi = c; lo < t && hi - lo > 1;) {
+        uint64_t mid = lo + (hi - lo) / 2;
+        mpz_set(u, v);
+        big_steps(u, c - mid);
+        if (big_is_shifted(u, w, mid, scratch))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    mpz_clears(v, u, scratch, nullptr);
+    return lo;
+}
+
+// out holds the meeting of ma and mb; it becomes that of A = ma 2^ka and
+// B = mb 2^kb (ma odd where ka > 0, mb odd where kb > 0). A's trajectory
+// is A, ma 2^(ka - 1), ..., ma, then ma's. Where neither of ma and mb lies
+// on the other's trajectory, the halvings only add to the counts: a value
+// mb 2^i on A's trajectory would put mb on ma's. Where ma = mb, the
+// trajectories meet at the lower of A and B. Where mb lies on ma's, at
+// step sa, the run of halvings before it there, mb 2^J ... mb, holds B's
+// first values down to mb 2^J: they meet at mb 2^min(kb, J). The same the
+// other way round.
+static inline void big_shifted(const mpz_t ma, uint64_t ka, const mpz_t mb, uint64_t kb, big_meeting *out)
+{
+    out->shift = 0;
+    if (mpz_cmp(ma, mb) == 0) {
+        out->shift = ka < kb ? ka : kb;
+        out->sa = ka - out->shift;
+        out->sb = kb - out->shift;
+    } else if (out->sb == 0) {
+        uint64_t j = kb ? big_run_before(ma, out->sa, mb) : 0;
+        out->shift = j < kb ? j : kb;
+        out->sa = ka + out->sa - out->shift;
+        out->sb = kb - out->shift;
+    } else if (out->sa == 0) {
+        uint64_t j = ka ? big_run_before(mb, out->sb, ma) : 0;
+        out->shift = j < ka ? j : ka;
+        out->sb = kb + out->sb - out->shift;
+        out->sa = ka - out->shift;
+    } else {
+        out->sa += ka;
+        out->sb += kb;
+    }
 }
 
 #endif

@@ -27,8 +27,10 @@
 #include "output.h"
 #include "walk.h"
 
-// The big pair in hand, as read (next_pair in meet.h).
+// The big pair in hand, as read (next_pair in meet.h): big_a 2^big_ka and
+// big_b 2^big_kb, the counts those of starts written as expressions.
 static mpz_t big_a, big_b;
+static uint64_t big_ka, big_kb;
 static thread_local bool big_pair;  // a worker's batches hold none
 static long long pair_line;  // the line the big pair starts on
 static bool progress_to_terminal;  // standard error is a terminal (answer_big)
@@ -137,7 +139,8 @@ static void side_by_side(F beside, G here)
         beside();
 }
 
-// Answers the big pair in hand (big_a, big_b), into qbig[0]. A start above
+// Answers the big pair in hand, into qbig[0]: the pair of odd parts (big_a,
+// big_b) as below, then their powers of two (big_shifted). A start above
 // 2^64 - 1 walks down in GMP to the first value of its trajectory below
 // 2^64 (big_descend), counting its steps; small(x, y, &m) then answers the
 // pair of values reached, x and y, by the program's own walks, the ladder of
@@ -199,6 +202,7 @@ static void answer_big(F small)
         out->sb = sb;
         big_set128(out->m, m.m);
     }
+    big_shifted(big_a, big_ka, big_b, big_kb, out);
     progress_end();
 }
 #endif

@@ -1,17 +1,23 @@
 // Starts written as integer expressions: a token of the bytes 0-9 + - * / ^
 // ( ) is evaluated exactly, in GMP.
 //
-// The contract of expr_value(p, n, max_digits, value, fault), for any bytes
-// p[0, n) (the callers pass n >= 1 bytes for which expr_byte holds):
+// The contract of expr_value(p, n, max_digits, value, shift, fault), for any
+// bytes p[0, n) (the callers pass n >= 1 bytes for which expr_byte holds):
 //  - Decimal literals (leading zeros allowed), binary + - * / ^ and
 //    parentheses; no unary operator ("-5", "2^-1", "2*+3" are malformed).
 //    ^ binds tightest and groups from the right (2^2^5 = 2^32); then * and /
 //    from the left; then + and - from the left.
 //  - / divides exactly or fails; values on the way may be negative; a
 //    negative exponent fails; 0^0 = 1.
-//  - The value must be positive, of at most max_digits decimal digits
-//    (exactly: max_digits nines pass, 10^max_digits does not).
-//  - True: value (mpz_init'ed by the caller) holds the value. False: fault
+//  - The value is m 2^k, m odd: a start's power of two is only k halvings
+//    on its way down, so it is held as the count k and never written out.
+//    * / and ^ carry the count (2^(5*10^11) costs nothing); + and - need
+//    the values themselves, and make them within the bounds below.
+//  - The value must be positive; its odd part m of at most max_digits
+//    decimal digits (exactly: max_digits nines pass, 10^max_digits does
+//    not, while 2^max_digits 10^max_digits has max_digits digits of 5s);
+//    k at most EXPR_MOST_SHIFT, on the way too.
+//  - True: value (mpz_init'ed by the caller) holds m, *shift k. False: fault
 //    says why, at the 1-based byte of the fault: the offending byte of a
 //    syntax fault (n + 1 where the token ends too early), the outermost
 //    '(' left open, the operator of a failing operation, the first digit of
@@ -57,6 +63,12 @@ static const char expr_negative_exponent[] = "a negative exponent";
 static const char expr_not_positive[] = "the value is not positive";
 static const char expr_too_much_memory[] = "the expression needs too much memory";
 static const char expr_too_much_work[] = "the expression takes too much work";
+static const char expr_too_many_halvings[] = "the value's factor 2^k has k above 2^62";
+
+// The most halvings a value may hold as a count: 2^62 leaves room below
+// 2^63 for the steps of the odd part that follows, far more than any odd
+// part within the digit limit takes.
+#define EXPR_MOST_SHIFT ((uint64_t)1 << 62)
 
 // GMP counts limbs in an int: 2^36 bits leaves room for its temporaries.
 // Only a limit of over 20 billion digits meets this cap.
@@ -79,6 +91,7 @@ struct expr_op {
 // Scratch kept between calls.
 static struct {
     __mpz_struct *v;  // value stack: cap slots, the first `ready` initialised
+    uint64_t *k;      // each value's count of twos: v[i] 2^k[i]
     expr_op *o;       // operator stack: cap entries
     size_t cap, ready;
     char *text;  // a long literal, NUL-terminated for mpz_set_str
@@ -153,7 +166,7 @@ static inline unsigned __int128 expr_digit_bits(size_t d)
 // The work of a product of values of ba and bb bits, counted as the bits of
 // a product of two halves (what a power or a product at the limit costs):
 // a pass over both for each limb of the shorter, at most a product's worth.
-// So 2^300000000*1 costs a pass, not a product at the limit.
+// So 3^200000000*1 costs a pass, not a product at the limit.
 static inline uint64_t expr_product_work(uint64_t ba, uint64_t bb)
 {
     uint64_t shorter = ba < bb ? ba : bb, limbs = (shorter + 63) / 64;
@@ -181,6 +194,7 @@ static inline mpz_ptr expr_slot(expr_run *r)
 {
     if (r->nv == expr_s.ready)
         mpz_init(&expr_s.v[expr_s.ready++]);
+    expr_s.k[r->nv] = 0;
     mpz_ptr x = &expr_s.v[r->nv++];
     if (r->nv > r->high)
         r->high = r->nv;
@@ -223,61 +237,112 @@ static inline bool expr_literal(expr_run *r, const char *q, size_t k, size_t at)
     return true;
 }
 
+// Moves the twos of x into its count *k: x becomes odd (or stays 0).
+static inline void expr_odd(mpz_ptr x, uint64_t *k)
+{
+    if (mpz_sgn(x) == 0 || mpz_odd_p(x))
+        return;
+    uint64_t t = mpz_scan1(x, 0);
+    mpz_tdiv_q_2exp(x, x, t);
+    *k += t;
+}
+
 // The operator on top of the stack on the two values on top; the result
-// takes the place of the first.
+// takes the place of the first. Each value is v 2^k (expr_s.k).
 static inline bool expr_apply(expr_run *r)
 {
     expr_op op = expr_s.o[--r->no];
     mpz_ptr a = &expr_s.v[r->nv - 2], b = &expr_s.v[r->nv - 1];
+    uint64_t *ka = &expr_s.k[r->nv - 2], kb = expr_s.k[r->nv - 1];
     uint64_t ba = expr_bits(a), bb = expr_bits(b), bound;
     switch (op.op) {
     case '+':
-    case '-':
-        bound = (ba > bb ? ba : bb) + 1;
-        if (!expr_room(r, op.at, bound, bound - ba, bound / EXPR_PASSES + 1))
+    case '-': {
+        // The values themselves, the one with more twos shifted to the
+        // other's count (0 has none to give: it takes the other's).
+        uint64_t k = mpz_sgn(a) == 0 ? kb : mpz_sgn(b) == 0 ? *ka : *ka < kb ? *ka : kb;
+        uint64_t ea = mpz_sgn(a) ? *ka - k : 0, eb = mpz_sgn(b) ? kb - k : 0;
+        bound = (ba + ea > bb + eb ? ba + ea : bb + eb) + 1;
+        if (!expr_room(r, op.at, bound, bound - ba + eb, (bound + eb) / EXPR_PASSES + 1))
             return false;
+        mpz_mul_2exp(a, a, ea);
+        mpz_mul_2exp(b, b, eb);
         (op.op == '+' ? mpz_add : mpz_sub)(a, a, b);
+        *ka = k;
         break;
+    }
     case '*':
         if (!expr_room(r, op.at, ba + bb, ba + bb, expr_product_work(ba, bb)))
             return false;
+        if (*ka + kb > EXPR_MOST_SHIFT)  // no wrap: each is at most 2^62
+            return expr_fail(r, op.at, expr_too_many_halvings);
         mpz_mul(a, a, b);
+        *ka = mpz_sgn(a) ? *ka + kb : 0;
         break;
     case '/':
         if (mpz_sgn(b) == 0)
             return expr_fail(r, op.at, expr_by_zero);
         if (!expr_room(r, op.at, ba, ba, 2 * expr_product_work(ba > bb ? ba - bb : 1, bb)))
             return false;
+        if (mpz_sgn(a) == 0)
+            break;  // 0 / b = 0
+        // The twos of b are taken from a's count, then from a itself.
+        expr_odd(b, &kb);
+        if (kb > *ka) {
+            if (mpz_scan1(a, 0) < kb - *ka)
+                return expr_fail(r, op.at, expr_remainder);
+            mpz_tdiv_q_2exp(a, a, kb - *ka);
+            *ka = kb;
+        }
         if (!mpz_divisible_p(a, b))
             return expr_fail(r, op.at, expr_remainder);
         mpz_divexact(a, a, b);
+        *ka -= kb;
         break;
     default:  // '^'
         if (mpz_sgn(b) < 0)
             return expr_fail(r, op.at, expr_negative_exponent);
-        if (mpz_cmpabs_ui(a, 1) <= 0) {
+        if (*ka == 0 && mpz_cmpabs_ui(a, 1) <= 0) {
             // 0, 1 or -1: any exponent, however large, at no cost.
-            long v = mpz_sgn(a) == 0 ? (mpz_sgn(b) == 0) : (mpz_sgn(a) > 0 || mpz_even_p(b)) ? 1 : -1;
+            long v = mpz_sgn(a) == 0 ? (mpz_sgn(b) == 0) : (mpz_sgn(a) > 0 || kb > 0 || mpz_even_p(b)) ? 1 : -1;
             if (!expr_room(r, op.at, 2, 2, 1))
                 return false;
             mpz_set_si(a, v);
             break;
         }
-        if (!mpz_fits_ulong_p(b))
-            return expr_too_big(r, op.at);
+        if (mpz_sgn(a) == 0) {  // 0 2^k with k > 0 is 0 all the same
+            mpz_set_ui(a, mpz_sgn(b) == 0);
+            *ka = 0;
+            break;
+        }
+        expr_odd(a, ka);
         {
-            unsigned long e = mpz_get_ui(b);
-            // |a| = d 2^x, 0.5 <= |d| < 1; a^e has floor(e log2|a|) + 1
-            // bits. A tight log2, so that 2^300000000 passes a limit of
-            // 100,000,000 digits; the 1 to spare covers its rounding.
-            long x;
-            double d = mpz_get_d_2exp(&x, a);
-            double most = (double)e * ((double)x + expr_log2_mantissa(d < 0 ? -d : d)) + 2;
-            if (!(most <= (double)r->limit))
-                return expr_too_big(r, op.at);
-            if (!expr_room(r, op.at, (uint64_t)most, (uint64_t)most, (uint64_t)most))
-                return false;
-            mpz_pow_ui(a, a, e);
+            // The exponent as a word, where it is one: 64 bits and no more.
+            bool word = bb + kb <= 64;
+            unsigned long e = word ? mpz_get_ui(b) << kb : 0;
+            if (!word || (*ka > 0 && e > EXPR_MOST_SHIFT / *ka)) {
+                if (*ka > 0 && mpz_cmpabs_ui(a, 1) == 0)
+                    return expr_fail(r, op.at, expr_too_many_halvings);
+                if (!word || mpz_cmpabs_ui(a, 1) != 0)
+                    return expr_too_big(r, op.at);
+            }
+            if (mpz_cmpabs_ui(a, 1) == 0) {  // +-2^k: the count alone
+                if (mpz_sgn(a) < 0 && e % 2 == 0)
+                    mpz_neg(a, a);
+            } else {
+                // |a| = d 2^x, 0.5 <= |d| < 1; a^e has floor(e log2|a|) + 1
+                // bits. A tight log2, so that 3^200000000 passes a limit of
+                // 100,000,000 digits; the 1 to spare covers its rounding.
+                long x;
+                double d = mpz_get_d_2exp(&x, a);
+                double most = (double)e * ((double)x + expr_log2_mantissa(d < 0 ? -d : d)) + 2;
+                if (!(most <= (double)r->limit))
+                    return expr_too_big(r, op.at);
+                if (!expr_room(r, op.at, (uint64_t)most, (uint64_t)most, (uint64_t)most))
+                    return false;
+                mpz_pow_ui(a, a, e);
+            }
+            *ka *= e;
         }
         break;
     }
@@ -395,7 +460,8 @@ static inline bool expr_evaluate(expr_run *r, const char *p, size_t n)
     return true;
 }
 
-static inline bool expr_value(const char *p, size_t n, size_t max_digits, mpz_t value, expr_fault *fault)
+static inline bool expr_value(const char *p, size_t n, size_t max_digits, mpz_t value, uint64_t *shift,
+                              expr_fault *fault)
 {
     if (!expr_syntax(p, n, fault))
         return false;
@@ -406,11 +472,14 @@ static inline bool expr_value(const char *p, size_t n, size_t max_digits, mpz_t 
         if (v)
             expr_s.v = v;  // the initialised slots move as they are: GMP keeps no pointer to them
         expr_op *o = v ? (expr_op *)realloc(expr_s.o, n * sizeof *o) : nullptr;
-        if (!o) {
+        if (o)
+            expr_s.o = o;
+        uint64_t *k = o ? (uint64_t *)realloc(expr_s.k, n * sizeof *k) : nullptr;
+        if (!k) {
             *fault = {0, expr_too_much_memory};
             return false;
         }
-        expr_s.o = o;
+        expr_s.k = k;
         expr_s.cap = n;
     }
     unsigned __int128 limit = expr_digit_bits(max_digits) + 64;
@@ -420,10 +489,16 @@ static inline bool expr_value(const char *p, size_t n, size_t max_digits, mpz_t 
     bool ok = expr_evaluate(&r, p, n);
     if (ok && mpz_sgn(&expr_s.v[0]) <= 0)
         ok = expr_fail(&r, 0, expr_not_positive);
+    if (ok)
+        expr_odd(&expr_s.v[0], &expr_s.k[0]);
+    if (ok && expr_s.k[0] > EXPR_MOST_SHIFT)
+        ok = expr_fail(&r, 0, expr_too_many_halvings);
     if (ok && !expr_fits_digits(&expr_s.v[0], max_digits))
         ok = expr_fail(&r, 0, expr_too_many(max_digits));
-    if (ok)
+    if (ok) {
         mpz_swap(value, &expr_s.v[0]);
+        *shift = expr_s.k[0];
+    }
     for (size_t i = 0; i < r.high; i++)
         if (expr_s.v[i]._mp_alloc > EXPR_KEEP_LIMBS)
             mpz_realloc2(&expr_s.v[i], GMP_NUMB_BITS);

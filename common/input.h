@@ -64,6 +64,7 @@ static bool (*input_ready)(void);
 
 // The value of the last start read that is above 2^64 - 1 (next_token).
 static mpz_t token_big;
+static uint64_t token_shift;  // an EXPR's value is token_big 2^token_shift
 
 // Why an expression longer than the buffer is refused: its text is not
 // kept.
@@ -189,11 +190,13 @@ static inline bool space(char c)
 // (malformed, or its value no start); no integer.
 enum { END, INT, WIDE, BIG, HUGE, OUT, EXPR, REFUSED, BAD };
 
-// The most digits a start may have, leading zeros not counted, literal or
-// expression: 100,000,000 digits are 41.5 MB as a number, and such a start
-// walks down to 1 in a few minutes. (A test build may set it lower.)
+// The most digits a start may have, leading zeros not counted: a literal's
+// own, an expression's odd part's (its power of two is a count, expr.h).
+// 1,000,000,000 digits are 415 MB as a number, and such a start walks down
+// to 1 in about an hour; memory grows with the largest start read, not with
+// this. (A test build sets it lower.)
 #ifndef BIG_DIGITS
-#define BIG_DIGITS 100000000
+#define BIG_DIGITS 1000000000
 #endif
 
 // The digits of the start being read, when it is above 2^64 - 1, nineteen
@@ -476,10 +479,11 @@ static inline bool buffered_start(size_t *q, uint64_t *start, start_text *text)
         // any larger value by its size, before it is worked out, and leaves
         // it to next_token.
         expr_fault f;
+        uint64_t k;
         if (j - i > START_TEXT_MOST || !expr_bytes(ib + i, ib + j) ||
-            !expr_value(ib + i, j - i, 20, token_big, &f) || mpz_sizeinbase(token_big, 2) > 64)
+            !expr_value(ib + i, j - i, 20, token_big, &k, &f) || mpz_sizeinbase(token_big, 2) + k > 64)
             return false;
-        *start = mpz_get_ui(token_big);
+        *start = mpz_get_ui(token_big) << k;
         *text = {(uint32_t)i, (uint32_t)(j - i)};
         *q = j;
         return true;
@@ -573,7 +577,7 @@ static token next_token(void)
         bool fits = !dropped && t.n < IBUFSZ;
         if (!fits)
             t.fault = {0, long_expression};
-        t.kind = fits && expr_value(t.p, t.n, BIG_DIGITS, token_big, &t.fault) ? EXPR : REFUSED;
+        t.kind = fits && expr_value(t.p, t.n, BIG_DIGITS, token_big, &token_shift, &t.fault) ? EXPR : REFUSED;
     }
     if (dropped) {
         t.p = longhead;

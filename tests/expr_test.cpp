@@ -21,14 +21,24 @@ namespace {
 
 struct result {
     bool ok;
-    num value;
+    num value;    // the whole value, where its power of two is made
+    num odd;      // its odd part, as given
+    uint64_t shift;  // its power of two's exponent, as given
     expr_fault fault;
 };
 
+// Values with up to 2^32 twos are made whole, for the cases that compare
+// them: the odd part and its count are checked to be the value's.
 void evaluate(const std::string &t, size_t max_digits, result *r)
 {
     r->fault = {12345, "untouched"};
-    r->ok = expr_value(t.data(), t.size(), max_digits, r->value.v, &r->fault);
+    r->shift = 12345;
+    r->ok = expr_value(t.data(), t.size(), max_digits, r->odd.v, &r->shift, &r->fault);
+    if (r->ok) {
+        EXPECT_TRUE(mpz_odd_p(r->odd.v)) << t;
+        if (r->shift <= (uint64_t)1 << 32)
+            mpz_mul_2exp(r->value.v, r->odd.v, r->shift);
+    }
 }
 
 // What a result reads as in a message.
@@ -272,11 +282,23 @@ void check_tree(maker &m, tally *n)
                                                                              : n->remainder)++;
             continue;
         }
+        // The digit limit holds the odd part; a sum at the root is made
+        // whole, and may pass the bound on the way where the value's odd
+        // part would not pass the limit.
         num a;
         mpz_abs(a.v, want.v);
         size_t digits = mpz_sgn(want.v) == 0 ? 0 : decimal(a.v).size();
-        size_t op_at = m.t.nodes[(size_t)root].op ? m.t.at[(size_t)root] : SIZE_MAX;
-        if (digits <= max_digits && mpz_sgn(want.v) > 0) {
+        if (mpz_sgn(a.v))
+            mpz_tdiv_q_2exp(a.v, a.v, mpz_scan1(a.v, 0));
+        size_t odd_digits = mpz_sgn(want.v) == 0 ? 0 : decimal(a.v).size();
+        char root_op = m.t.nodes[(size_t)root].op;
+        size_t op_at = root_op ? m.t.at[(size_t)root] : SIZE_MAX;
+        if (odd_digits <= max_digits && mpz_sgn(want.v) > 0) {
+            if (!r.ok && (root_op == '+' || root_op == '-') && digits > max_digits) {
+                EXPECT_EQ(r.fault.at, op_at);
+                EXPECT_EQ(r.fault.reason, too_many(max_digits));
+                continue;
+            }
             ASSERT_TRUE(r.ok) << shown(r) << ", not " << text(want.v);
             EXPECT_EQ(mpz_cmp(r.value.v, want.v), 0) << text(r.value.v) << ", not " << text(want.v);
             n->values += max_digits == tight;
@@ -285,7 +307,7 @@ void check_tree(maker &m, tally *n)
             // bound of the root's operation or once computed.
             ASSERT_FALSE(r.ok) << shown(r);
             bool computed = r.fault.at == 0 && r.fault.reason == std::string("the value is not positive");
-            bool bounded = digits > max_digits && r.fault.at == op_at && r.fault.reason == too_many(max_digits);
+            bool bounded = r.fault.at == op_at && r.fault.reason == too_many(max_digits);
             EXPECT_TRUE(computed || bounded) << shown(r) << " for " << text(want.v);
             n->not_positive += max_digits == tight;
         } else {
@@ -535,18 +557,22 @@ const chosen cases[] = {
     {"1/0+2^(0-1)", LIMIT, nullptr, 2, "division by zero"},
     {"2^(0-1)+1/0", LIMIT, nullptr, 2, "a negative exponent"},
     // Refused by their size, before GMP is called.
-    {"2^(10^100)", LIMIT, nullptr, 2, "the value has more than 100000000 digits"},
-    {"2^(2^70)", LIMIT, nullptr, 2, "the value has more than 100000000 digits"},
+    {"2^(10^100)", LIMIT, nullptr, 2, "the value's factor 2^k has k above 2^62"},
+    {"2^(2^70)", LIMIT, nullptr, 2, "the value's factor 2^k has k above 2^62"},
     {"10^99999999999", LIMIT, nullptr, 3, "the value has more than 100000000 digits"},
-    {"(10^60000000)*(10^60000000)", LIMIT, nullptr, 14, "the value has more than 100000000 digits"},
+    {"(3^150000000)*(3^150000000)", LIMIT, nullptr, 14, "the value has more than 100000000 digits"},
     {"3-(10^(10^100))", LIMIT, nullptr, 6, "the value has more than 100000000 digits"},
     // The limit exactly: 50 digits pass, 51 do not; a value on the way may
     // go a little past it, not far.
     {"10^50-1", 50, "99999999999999999999999999999999999999999999999999", 0, nullptr},
-    {"10^50", 50, nullptr, 0, "the value has more than 50 digits"},
+    {"10^50+1", 50, nullptr, 0, "the value has more than 50 digits"},
+    // The limit holds the odd part: 10^50 = 5^50 2^50, 35 digits and a count.
+    {"10^50", 50, "100000000000000000000000000000000000000000000000000", 0, nullptr},
+    {"2^167", 50, "187072209578355573530071658587684226515959365500928", 0, nullptr},
+    {"10^51/10", 50, "100000000000000000000000000000000000000000000000000", 0, nullptr},
     {"10^49", 50, "10000000000000000000000000000000000000000000000000", 0, nullptr},
     {"10^51/100", 50, "10000000000000000000000000000000000000000000000000", 0, nullptr},
-    {"10^51/10", 50, nullptr, 0, "the value has more than 50 digits"},
+    {"(10^51+10)/10", 50, nullptr, 0, "the value has more than 50 digits"},
     {"10^200/10^150", 50, nullptr, 3, "the value has more than 50 digits"},
     // A power is refused before it is made where e log2|a| passes B - 2,
     // one bit to spare for the estimate's rounding (B = 231 bits at 50
@@ -555,7 +581,6 @@ const chosen cases[] = {
     {"83944^14/83944^13", 50, "83944", 0, nullptr},
     {"39421^15/39421^14", 50, nullptr, 6, "the value has more than 50 digits"},
     {"2^166", 50, "93536104789177786765035829293842113257979682750464", 0, nullptr},
-    {"2^167", 50, nullptr, 0, "the value has more than 50 digits"},
     {"99999999999999999999999999999999999999999999999999", 50,
      "99999999999999999999999999999999999999999999999999", 0, nullptr},
     {"00099999999999999999999999999999999999999999999999999", 50,
@@ -567,17 +592,18 @@ const chosen cases[] = {
     // than it may have, and a sum by the longer operand's and one, so each
     // is refused one bit before its value would pass B. (A power's bound,
     // a logarithm with bits to spare, is held at its edge above.)
-    {"2^83*2^83", 50, "93536104789177786765035829293842113257979682750464", 0, nullptr},
-    {"2^83*2^84", 50, nullptr, 0, "the value has more than 50 digits"},
-    {"2^114*2^115/2^179", 50, "1125899906842624", 0, nullptr},
-    {"2^115*2^115/2^179", 50, nullptr, 6, "the value has more than 50 digits"},
+    {"(2^83-1)*(2^83-1)", 50, "93536104789177786765035809951028999423912887451649", 0, nullptr},
+    {"(2^83-1)*(2^84-1)", 50, nullptr, 0, "the value has more than 50 digits"},
+    {"(2^114+1)*(2^115+1)/(2^114+1)", 50, "41538374868278621028243970633760769", 0, nullptr},
+    {"(2^115+1)*(2^115+1)/(2^115+1)", 50, nullptr, 10, "the value has more than 50 digits"},
     // A product of 230 and of 231 bits, and a sum of each.
     {"(2^115-1)*(2^115-1)-(2^115-1)*(2^115-1)+7", 50, "7", 0, nullptr},
     {"(2^115-1)*(2^116-1)-(2^115-1)*(2^116-1)+7", 50, nullptr, 20, "the value has more than 50 digits"},
     {"9", 1, "9", 0, nullptr},
     {"3^2", 1, "9", 0, nullptr},
     {"10", 1, nullptr, 1, "the value has more than 1 digits"},
-    {"5+5", 1, nullptr, 0, "the value has more than 1 digits"},
+    {"5+6", 1, nullptr, 0, "the value has more than 1 digits"},
+    {"5+5", 1, "10", 0, nullptr},
 };
 
 TEST(Expr, ChosenCases)
@@ -732,7 +758,8 @@ TEST(Expr, MemoryAndWork)
         num y, z;
         mpz_ui_pow_ui(y.v, 2, 108);
         mpz_ui_pow_ui(z.v, 2, (unsigned long)k);
-        std::string edge = x + "+(" + x + "+(" + x + "+" + decimal(y.v) + "*" + decimal(z.v) + "))";
+        const std::string xo = x.substr(0, 49) + "1";  // odd, so the value's odd part is all of it
+        std::string edge = xo + "+(" + xo + "+(" + xo + "+" + decimal(y.v) + "*" + decimal(z.v) + "))";
         evaluate(edge, 50, &r);
         if (k == 107) {  // made: only the value, of 65 digits, is refused
             ASSERT_FALSE(r.ok) << shown(r);
@@ -804,6 +831,73 @@ TEST(Expr, MemoryAndWork)
     EXPECT_EQ(decimal(r.value.v), "42391158275216203514294433201");  // 3^60
 }
 
+// A value is its odd part and the count of its twos: * / and ^ carry the
+// count (a literal keeps its twos until the end or a division), + and -
+// make the values, and the count may reach 2^62, on the way too.
+TEST(Expr, PowersOfTwoAsCounts)
+{
+    const uint64_t top = (uint64_t)1 << 62;
+    const struct {
+        const char *text;
+        const char *odd;  // nullptr: a fault
+        uint64_t shift;
+        size_t at;
+        const char *reason;
+    } table[] = {
+        {"2^(5*10^11)", "1", 500000000000, 0, nullptr},
+        {"3*2^100/2^40", "3", 60, 0, nullptr},
+        {"12^3", "27", 6, 0, nullptr},
+        {"2^64*5/2^64", "5", 0, 0, nullptr},
+        {"3^(2^3)", "6561", 0, 0, nullptr},
+        {"2^100+2^40", "1152921504606846977", 40, 0, nullptr},
+        {"2^100-2^100+4", "1", 2, 0, nullptr},
+        {"0*2^(2^62)+1", "1", 0, 0, nullptr},
+        {"(0-2)^(2^40)", "1", (uint64_t)1 << 40, 0, nullptr},
+        {"(2^3)^(2^59)", "1", 3 * ((uint64_t)1 << 59), 0, nullptr},
+        {"2^(2^62)", "1", top, 0, nullptr},
+        {"2^2^62", "1", top, 0, nullptr},
+        {"4^(2^61)", "1", top, 0, nullptr},
+        {"2^(2^62)/2^(2^62)*3", "3", 0, 0, nullptr},
+        {"2^(2^62)*3/2", "3", top - 1, 0, nullptr},
+        {"(0-2)^(2^40+1)", nullptr, 0, 0, "the value is not positive"},
+        {"3*2^100/(3*2^101)", nullptr, 0, 8, "the division leaves a remainder"},
+        {"2^(2^62+1)", nullptr, 0, 2, "the value's factor 2^k has k above 2^62"},
+        {"2^(2^62)*2", nullptr, 0, 0, "the value's factor 2^k has k above 2^62"},
+        {"2*2^(2^62)", nullptr, 0, 0, "the value's factor 2^k has k above 2^62"},
+        {"4^(2^61+1)", nullptr, 0, 2, "the value's factor 2^k has k above 2^62"},
+        {"2^(2^62)*2^1", nullptr, 0, 9, "the value's factor 2^k has k above 2^62"},
+        {"(2^5)^(2^60)", nullptr, 0, 6, "the value's factor 2^k has k above 2^62"},
+        {"2^(2^62+1)/2", nullptr, 0, 2, "the value's factor 2^k has k above 2^62"},
+        {"6^(2^61)", nullptr, 0, 2, "the value has more than 100000000 digits"},
+        {"2^(5*10^11)-1", nullptr, 0, 12, "the value has more than 100000000 digits"},
+        {"2^(10^100)", nullptr, 0, 2, "the value's factor 2^k has k above 2^62"},
+        {"10^(10^100)", nullptr, 0, 3, "the value has more than 100000000 digits"},
+    };
+    for (const auto &c : table) {
+        SCOPED_TRACE(c.text);
+        result r;
+        evaluate(c.text, LIMIT, &r);
+        if (c.odd) {
+            ASSERT_TRUE(r.ok) << shown(r);
+            EXPECT_EQ(decimal(r.odd.v), c.odd);
+            EXPECT_EQ(r.shift, c.shift);
+        } else {
+            ASSERT_FALSE(r.ok) << shown(r);
+            EXPECT_EQ(r.fault.at, c.at);
+            EXPECT_STREQ(r.fault.reason, c.reason);
+        }
+    }
+
+    // A start of a million bits times a power of two past 2^40: the odd
+    // part is 2^2^20 - 1 itself.
+    result r;
+    evaluate("(2^2^20-1)*2^(5*10^11)", LIMIT, &r);
+    ASSERT_TRUE(r.ok) << shown(r);
+    EXPECT_EQ(r.shift, 500000000000u);
+    EXPECT_EQ(mpz_sizeinbase(r.odd.v, 2), 1048576u);
+    EXPECT_EQ(mpz_popcount(r.odd.v), 1048576u);
+}
+
 // Each call stands alone: a fault half-way leaves nothing behind, and the
 // reason for the digit limit follows the limit of the call.
 TEST(Expr, CallsAreIndependent)
@@ -814,13 +908,13 @@ TEST(Expr, CallsAreIndependent)
     evaluate("4", LIMIT, &r);
     ASSERT_TRUE(r.ok) << shown(r);
     EXPECT_EQ(decimal(r.value.v), "4");
-    evaluate("10^5", 3, &r);
+    evaluate("3^10", 3, &r);
     ASSERT_FALSE(r.ok);
     EXPECT_STREQ(r.fault.reason, "the value has more than 3 digits");
-    evaluate("10^5", 4, &r);
+    evaluate("3^10", 4, &r);
     ASSERT_FALSE(r.ok);
     EXPECT_STREQ(r.fault.reason, "the value has more than 4 digits");
-    evaluate("10^4", 5, &r);
+    evaluate("3^10", 5, &r);
     ASSERT_TRUE(r.ok) << shown(r);
 }
 

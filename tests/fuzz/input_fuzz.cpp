@@ -38,7 +38,8 @@ judged judge(const std::string &t, long long *val, bool *small, std::string *sta
         static bool once = (mpz_init(v), true);
         (void)once;
         expr_fault f;
-        if (t.size() < INPUT_BUFFER && expr_value(t.data(), t.size(), BIG_DIGITS, v, &f))
+        uint64_t k;
+        if (t.size() < INPUT_BUFFER && expr_value(t.data(), t.size(), BIG_DIGITS, v, &k, &f))
             *start = t;
         return ANSWER;
     }
