@@ -19,8 +19,9 @@ namespace {
 
 struct program {
     const char *name, *path;
+    const char *low_digits;  // the same program with a digit limit of 50
 };
-const program programs[] = {{"tabmeet", TABMEET}, {"markmeet", MARKMEET}};
+const program programs[] = {{"tabmeet", TABMEET, TABMEET_LOW_DIGITS}, {"markmeet", MARKMEET, MARKMEET_LOW_DIGITS}};
 
 const std::string L7_23 = "7 needs 8 steps, 23 needs 7 steps, they meet at 40\n";
 const std::string L23_7 = "23 needs 7 steps, 7 needs 8 steps, they meet at 40\n";
@@ -176,7 +177,7 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
     for (int i = 0; i < 16383; i++)
         full += "1 1\n";
     const std::string ones = full.substr(0, 10 * 4);  // ten lines of "1 1"
-    const std::string range = "starts must be positive integers of at most 100000000 digits";
+    const std::string range = "starts must be positive integers of at most 1000000000 digits";
     const std::string pad(10, ' ');  // room enough after a start for the quick path to take it
     const struct {
         std::string input, err;
@@ -251,9 +252,10 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
     }
 }
 
-// A start of a million digits is taken; one past 100,000,000 digits, or
-// an expression whose value would be, is refused without the memory to
-// hold it, and the run goes on.
+// A start of a million digits is taken; one past the digit limit, or an
+// expression whose value would be, is refused without the memory to hold
+// it, and the run goes on. (The limit is 50 digits in the build that runs
+// the second part, so that a token of 100,000,001 digits is far past it.)
 TEST_P(each_program, starts_at_the_digit_limit)
 {
     const program p = GetParam();
@@ -293,12 +295,12 @@ TEST_P(each_program, starts_at_the_digit_limit)
 #else
     const rlim_t data = 80 << 20;
 #endif
-    EXPECT_EQ(status_of(spawn(p.path, fileno(in), fileno(out), fileno(err), {}, true, data)), 1);
+    EXPECT_EQ(status_of(spawn(p.low_digits, fileno(in), fileno(out), fileno(err), {}, true, data)), 1);
     EXPECT_EQ(slurp(out), L7_23);
-    const std::string range = "starts must be positive integers of at most 100000000 digits";
-    EXPECT_EQ(slurp(err), std::string(p.name) + ": line 1: '+" + std::string(31, '0') + "... 7': " + range +
-                              ", not 100000001\n" + p.name +
-                              ": line 2: '2^(10^100)': the value has more than 100000000 digits, at byte 2\n");
+    const std::string range = "starts must be positive integers of at most 50 digits";
+    const std::string name = p.name;
+    EXPECT_EQ(slurp(err), name + ": line 1: '+" + std::string(31, '0') + "... 7': " + range + ", not 100000001\n" +
+                              name + ": line 2: '2^(10^100)': the value's factor 2^k has k above 2^62, at byte 2\n");
     fclose(in);
 }
 
@@ -317,8 +319,8 @@ TEST_P(each_program, expressions_refused)
         {"2^10)", "')' has no '(', at byte 5"},
         {"3-5", "the value is not positive"},
         {"(2^100)/3", "the division leaves a remainder, at byte 8"},
-        {"2^(10^100)", "the value has more than 100000000 digits, at byte 2"},
-        {"10^100000000", "the value has more than 100000000 digits"},
+        {"2^(10^100)", "the value's factor 2^k has k above 2^62, at byte 2"},
+        {"3^3000000000", "the value has more than 1000000000 digits, at byte 2"},
         {"2(3)", "an operator or ')' is expected, at byte 2"},
         {"-7", ""},  // a literal, out of range: the pair's diagnostic
     };
@@ -329,7 +331,7 @@ TEST_P(each_program, expressions_refused)
             EXPECT_EQ(o.out, L7_23);
             EXPECT_EQ(o.status, 1);
             const std::string item = t.err.empty() ? pair : t.token,
-                              why = t.err.empty() ? "starts must be positive integers of at most 100000000 digits" : t.err;
+                              why = t.err.empty() ? "starts must be positive integers of at most 1000000000 digits" : t.err;
             EXPECT_EQ(o.err, std::string(p.name) + ": line 1: '" + item + "': " + why + "\n");
         }
     }
@@ -386,7 +388,7 @@ TEST_P(each_program, answers_and_diagnostics_keep_their_order)
 {
     const program p = GetParam();
     outcome o = run(p.path, "7 23 0 5 23 7 x", MERGED);
-    std::string d = std::string(p.name) + ": line 1: '0 5': starts must be positive integers of at most 100000000 digits\n";
+    std::string d = std::string(p.name) + ": line 1: '0 5': starts must be positive integers of at most 1000000000 digits\n";
     EXPECT_EQ(o.out, L7_23 + d + L23_7 + p.name + ": line 1: 'x': not an integer\n");
 }
 
@@ -561,7 +563,7 @@ TEST_P(each_program, numbers_split_across_reads)
 TEST_P(each_program, input_in_pieces)
 {
     const program p = GetParam();
-    const std::string name = p.name, range = "starts must be positive integers of at most 100000000 digits";
+    const std::string name = p.name, range = "starts must be positive integers of at most 1000000000 digits";
     const std::string ones = "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n";
     const struct {
         std::vector<std::string> pieces;
@@ -755,7 +757,7 @@ TEST_P(each_program, arguments)
 
     outcome help = run(p.path, "7 23\n", SEPARATE, {"--help"});
     for (const char *part : {"standard input", "A needs SA steps, B needs SB steps, they meet at M",
-                             "up to 100000000 digits", "2^10000000+1 or (2^100-1)/3",
+                             "up to 1000000000 digits", "2^10000000+1 or (2^100-1)/3",
                              "Exit status", "2 for a wrong call"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_NE(help.out.find("man " + name + ", or from the source tree: man -l docs/" + name + ".1\n"),
