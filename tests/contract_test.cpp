@@ -76,7 +76,7 @@ const std::vector<contract_case> cases = {
      "18446744073709551616 needs 64 steps, 1 needs 0 steps, they meet at 1\n" + L7_23 +
          "36893488147419103232 needs 1 steps, 18446744073709551616 needs 0 steps, they meet at 18446744073709551616\n",
      false, 0},
-    {"too_large_starts_skipped", "2^400000000 1\n7 23\n1 10^100000001\n23 7\n", L7_23 + L23_7, true, 1},
+    {"too_large_starts_skipped", "3^3000000000 1\n7 23\n1 7^2000000000\n23 7\n", L7_23 + L23_7, true, 1},
     // Written as expressions, starts are named as written; only literals
     // end the run.
     {"expressions", "2^3-1 (20+3)\n0 0-0\n1 1\n0*5 5\n",
