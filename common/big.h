@@ -27,19 +27,25 @@
 //  - a word block: the steps that one word decides (b < 64, 3^a below 2^64),
 //    applied with one shift, one multiply by a word and a 128-bit add;
 //  - a block of L bits, by divide and conquer: the map of the low L/2 bits,
-//    then the map of the L - b1 bits the first leaves known, composed by
-//    three multiplies. Leaves of BIG_LEAF_BITS are word blocks.
+//    then the map of the L - b1 bits the first leaves known, each held by
+//    3^a, b and the image of the bits it was read from, so that three
+//    products compose them (big_dc_block). Leaves of BIG_LEAF_BITS are
+//    word blocks.
 // A value of N > BIG_DC_BITS bits takes the map of its low N - 64 bits at
 // once: halving N - 65 times at most, no value inside falls below 2^64, and
-// one multiply of N bits does the work of thousands of word blocks (GMP's
-// fast multiplication is where the time goes). From BIG_DC_BITS down to 129
+// a few products of N bits do the work of thousands of word blocks (GMP's
+// fast multiplication is where the time goes; with threads to spare, two
+// long products run at once, big_both). From BIG_DC_BITS down to 129
 // bits, word blocks; at 128 bits and below, single steps in 128 bits,
 // checked, handing back to GMP where a value would pass 2^128.
 #ifndef BIG_H
 #define BIG_H
 
+#include <atomic>
 #include <cstdint>
 #include <gmp.h>
+#include <system_error>
+#include <thread>
 
 #include "output.h"
 
@@ -53,7 +59,71 @@
 #define BIG_DC_BITS 16384
 #endif
 static_assert(BIG_LEAF_BITS >= 2, "a leaf must decide at least one step");
-static_assert(GMP_NUMB_BITS == 64 && sizeof(mp_limb_t) == 8, "word blocks read 64-bit limbs");
+
+// Products of fewer bits than this run in one thread: starting a thread
+// costs tens of microseconds, a product of a million bits about a
+// millisecond. (A test build sets it low, so that starts of a few thousand
+// bits take the threaded path.)
+#ifndef BIG_PAR_BITS
+#define BIG_PAR_BITS (1 << 20)
+#endif
+
+// The threads that the products of a walk may start beside their own:
+// 0 but for a long start with --jobs (big_pair.h). Each one started takes
+// one while it runs, so that no more than these run at once.
+static std::atomic<int> big_spare{0};
+
+// f() in a thread of its own beside g() in this one, where a spare thread
+// can be had; else one after the other, in this one.
+template <typename F, typename G>
+static void big_both(F f, G g)
+{
+    int s = big_spare.load(std::memory_order_relaxed);
+    while (s > 0 && !big_spare.compare_exchange_weak(s, s - 1))
+        ;
+    std::thread t;
+    if (s > 0) {
+        try {
+            t = std::thread(f);
+        } catch (const std::system_error &) {
+        }
+    }
+    g();
+    if (t.joinable())
+        t.join();
+    else
+        f();
+    if (s > 0)
+        big_spare++;
+}
+
+// Whether products of operands of these sizes are cut into threads.
+static inline bool big_threaded(const mpz_t a, const mpz_t b)
+{
+    return big_spare.load(std::memory_order_relaxed) > 0 && mpz_size(a) * 64 >= BIG_PAR_BITS &&
+           mpz_size(b) * 64 >= BIG_PAR_BITS;
+}
+
+// r = a b, r not b. The longer operand is cut in two, and its halves
+// multiplied side by side where threads can be had: each half's product
+// costs well over half the whole one's, but the two run at once.
+static inline void big_mul(mpz_t r, const mpz_t a, const mpz_t b)
+{
+    if (!big_threaded(a, b)) {
+        mpz_mul(r, a, b);
+        return;
+    }
+    const __mpz_struct *x = mpz_size(a) >= mpz_size(b) ? a : b, *y = x == a ? b : a;
+    mp_bitcnt_t h = mpz_size(x) / 2 * 64;
+    mpz_t lo, hi;
+    mpz_inits(lo, hi, nullptr);
+    mpz_tdiv_r_2exp(lo, x, h);
+    mpz_tdiv_q_2exp(hi, x, h);
+    big_both([&] { mpz_mul(hi, hi, y); }, [&] { mpz_mul(lo, lo, y); });
+    mpz_mul_2exp(hi, hi, h);
+    mpz_add(r, lo, hi);
+    mpz_clears(lo, hi, nullptr);
+}
 
 // A word block: n -> (mul * n + c) / 2^b, mul = 3^a, in `steps` steps.
 // a <= 40 keeps mul below 2^64, and b <= 63 keeps c below 3^a 2^b < 2^127.
@@ -112,76 +182,81 @@ static inline void big_apply(mpz_t n, const big_block &k)
     mpz_limbs_finish(n, size + 1);
 }
 
-// The affine map of a block of many steps: n -> (p * n + c) / 2^b, p = 3^a.
+// The affine map of a block of many steps, n -> (p n + c) / 2^b, p = 3^a,
+// held by what it does to the low bits w it was read from: their image
+// img = (p w + c) / 2^b. c itself is never needed: a value h 2^L + w goes
+// to p h 2^(L - b) + img, so that the long products are those of p, and
+// the longest, by c, is never made.
 struct big_map {
-    mpz_t p, c;
+    mpz_t p, img;
     uint64_t b, steps;
 };
 
 static inline void big_map_init(big_map *r)
 {
     mpz_init_set_ui(r->p, 1);
-    mpz_init(r->c);
+    mpz_init(r->img);
     r->b = r->steps = 0;
 }
 
 static inline void big_map_clear(big_map *r)
 {
     mpz_clear(r->p);
-    mpz_clear(r->c);
+    mpz_clear(r->img);
 }
 
-// r (the identity on entry) becomes the map of the steps that the L low
-// bits w (w < 2^L) decide, L >= 1: at most L - 1 halvings, so that the
-// parity of every step is known, and at most `limit` steps.
+// r (p = 1, no steps, on entry) becomes the map of the steps that the L
+// low bits w (w < 2^L) decide, L >= 2, with their image: at most L - 1
+// halvings, so that the parity of every step is known, and at most `limit`
+// steps.
+//  - A leaf: word blocks applied to w itself, which becomes the image.
+//  - Else the map of the low half w_lo of w, then the image of all of w,
+//    V = p1 w_hi 2^(L/2 - b1) + img1; then the map of the L - b1 low bits
+//    of V, which the first leaves known, and the image of w by both,
+//    p2 (V >> (L - b1)) 2^(L - b1 - b2) + img2, with p = p1 p2: these two
+//    products side by side where threads can be had.
 static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t limit)
 {
-    mpz_t t, v;
-    mpz_init(t);
-    mpz_init(v);
     if (L <= BIG_LEAF_BITS) {
-        // t: the known low bits of the value after the blocks so far.
-        mpz_set(t, w);
+        mpz_set(r->img, w);
         for (uint64_t known = L; known > 1 && r->steps < limit;) {
             unsigned most = known - 1 < 63 ? (unsigned)known - 1 : 63;
-            big_block k = big_read_block(mpz_getlimbn(t, 0), limit - r->steps, most);
-            mp_limb_t add[2] = {(mp_limb_t)k.c, (mp_limb_t)(k.c >> 64)};
-            mpz_t cz;
-            mpz_roinit_n(cz, add, add[1] ? 2 : add[0] ? 1 : 0);
-            mpz_mul_ui(t, t, k.mul);
-            mpz_add(t, t, cz);
-            mpz_tdiv_q_2exp(t, t, k.b);
-            known -= k.b;
-            mpz_tdiv_r_2exp(t, t, known);
-            // (mul (p n + c) / 2^b + ck) / 2^bk = (mul p n + mul c + ck 2^b) / 2^(b + bk)
-            mpz_mul_ui(r->c, r->c, k.mul);
-            mpz_mul_2exp(v, cz, r->b);
-            mpz_add(r->c, r->c, v);
+            big_block k = big_read_block(mpz_getlimbn(r->img, 0), limit - r->steps, most);
+            if (mpz_sgn(r->img))  // 0 only halves, and stays 0
+                big_apply(r->img, k);
             mpz_mul_ui(r->p, r->p, k.mul);
+            known -= k.b;
             r->b += k.b;
             r->steps += k.steps;
         }
-    } else {
-        mpz_tdiv_r_2exp(t, w, L / 2);
-        big_dc_block(r, t, L / 2, limit);
-        if (r->steps < limit) {
-            // The L - b1 low bits of the value after the first half.
-            mpz_mul(v, r->p, w);
-            mpz_add(v, v, r->c);
-            mpz_tdiv_r_2exp(v, v, L);
-            mpz_tdiv_q_2exp(v, v, r->b);
-            big_map r2;
-            big_map_init(&r2);
-            big_dc_block(&r2, v, L - r->b, limit - r->steps);
-            // (p2 (p1 n + c1) / 2^b1 + c2) / 2^b2 = (p2 p1 n + p2 c1 + c2 2^b1) / 2^(b1 + b2)
-            mpz_mul(r->c, r->c, r2.p);
-            mpz_mul_2exp(v, r2.c, r->b);
-            mpz_add(r->c, r->c, v);
+        return;
+    }
+    mpz_t t, v;
+    mpz_init(t);
+    mpz_init(v);
+    mpz_tdiv_r_2exp(t, w, L / 2);
+    big_dc_block(r, t, L / 2, limit);
+    mpz_tdiv_q_2exp(t, w, L / 2);
+    big_mul(v, r->p, t);
+    mpz_mul_2exp(v, v, L / 2 - r->b);
+    mpz_add(r->img, r->img, v);
+    if (r->steps < limit) {
+        mpz_tdiv_r_2exp(t, r->img, L - r->b);
+        mpz_tdiv_q_2exp(v, r->img, L - r->b);
+        big_map r2;
+        big_map_init(&r2);
+        big_dc_block(&r2, t, L - r->b, limit - r->steps);
+        if (big_threaded(r->p, r2.p)) {
+            big_both([&] { mpz_mul(v, v, r2.p); }, [&] { mpz_mul(r->p, r->p, r2.p); });
+        } else {
+            mpz_mul(v, v, r2.p);
             mpz_mul(r->p, r->p, r2.p);
-            r->b += r2.b;
-            r->steps += r2.steps;
-            big_map_clear(&r2);
         }
+        mpz_mul_2exp(v, v, L - r->b - r2.b);
+        mpz_add(r->img, v, r2.img);
+        r->b += r2.b;
+        r->steps += r2.steps;
+        big_map_clear(&r2);
     }
     mpz_clear(t);
     mpz_clear(v);
@@ -285,15 +360,17 @@ static inline uint64_t big_walk(mpz_t n, uint64_t limit, big_until until)
             if (big_progress)
                 big_progress(bits);
             // The low bits - 64 bits decide up to bits - 65 halvings: every
-            // value inside stays at 2^64 or more.
+            // value inside stays at 2^64 or more. n = h 2^L + w goes to
+            // p h 2^(L - b) + img, h a word.
+            uint64_t L = bits - 64;
             mpz_set_ui(r.p, 1);
-            mpz_set_ui(r.c, 0);
             r.b = r.steps = 0;
-            mpz_tdiv_r_2exp(low, n, bits - 64);
-            big_dc_block(&r, low, bits - 64, limit - s);
+            mpz_tdiv_r_2exp(low, n, L);
+            big_dc_block(&r, low, L, limit - s);
+            mpz_tdiv_q_2exp(n, n, L);
             mpz_mul(n, n, r.p);
-            mpz_add(n, n, r.c);
-            mpz_tdiv_q_2exp(n, n, r.b);
+            mpz_mul_2exp(n, n, L - r.b);
+            mpz_add(n, n, r.img);
             s += r.steps;
         } else if (mpz_getlimbn(n, 0) == 0) {
             // A long run of zeros, at once (powers of two and their kin).
