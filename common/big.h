@@ -60,41 +60,108 @@
 #endif
 static_assert(BIG_LEAF_BITS >= 2, "a leaf must decide at least one step");
 
-// Products of fewer bits than this run in one thread: starting a thread
-// costs tens of microseconds, a product of a million bits about a
-// millisecond. (A test build sets it low, so that starts of a few thousand
-// bits take the threaded path.)
+// Products of fewer bits than this run in one thread: handing one to a
+// helper and back costs about a microsecond, a product of 2^14 bits about
+// twenty. (A test build sets it low, so that starts of a few thousand bits
+// take the threaded path.)
 #ifndef BIG_PAR_BITS
-#define BIG_PAR_BITS (1 << 20)
+#define BIG_PAR_BITS (1 << 14)
 #endif
 
-// The threads that the products of a walk may start beside their own:
-// 0 but for a long start with --jobs (big_pair.h). Each one started takes
-// one while it runs, so that no more than these run at once.
+// Helpers: threads that wait, for as long as one long walk lasts, for
+// products to run beside the walker's (big_both). The work of a walk at
+// every level of its divide and conquer is about the same, so the products
+// of a few thousand bits are worth handing over too: a thread started for
+// each would cost more than they do. A helper spins while it waits (and
+// yields after a while), as the walker does on it: a handing over is one
+// cache line each way. big_spare counts the helpers free to take one.
+enum { BIG_FREE, BIG_CLAIMED, BIG_POSTED, BIG_DONE, BIG_QUIT };
+struct big_helper {
+    std::atomic<int> state{BIG_FREE};
+    void (*fn)(void *);
+    void *arg;
+    std::thread thread;
+};
+enum { BIG_HELPERS = 7 };  // nested products split at most three deep
+static big_helper big_helpers[BIG_HELPERS];
+static int big_started;
 static std::atomic<int> big_spare{0};
 
-// f() in a thread of its own beside g() in this one, where a spare thread
-// can be had; else one after the other, in this one.
+static inline void big_pause(unsigned *spins)
+{
+    if (++*spins < 4096) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    } else {
+        std::this_thread::yield();
+    }
+}
+
+static inline void big_helper_loop(big_helper *h)
+{
+    for (;;) {
+        int s;
+        for (unsigned spins = 0; (s = h->state.load(std::memory_order_acquire)) != BIG_POSTED && s != BIG_QUIT;)
+            big_pause(&spins);
+        if (s == BIG_QUIT)
+            return;
+        h->fn(h->arg);
+        h->state.store(BIG_DONE, std::memory_order_release);
+    }
+}
+
+// Starts up to n helpers (fewer where threads cannot be had).
+static inline void big_helpers_start(int n)
+{
+    n = n < BIG_HELPERS ? n : BIG_HELPERS;
+    for (big_started = 0; big_started < n; big_started++) {
+        big_helper &h = big_helpers[big_started];
+        h.state.store(BIG_FREE);
+        try {
+            h.thread = std::thread(big_helper_loop, &h);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    big_spare = big_started;
+}
+
+static inline void big_helpers_stop(void)
+{
+    big_spare = 0;
+    for (int i = 0; i < big_started; i++) {
+        big_helpers[i].state.store(BIG_QUIT, std::memory_order_release);
+        big_helpers[i].thread.join();
+    }
+    big_started = 0;
+}
+
+// f() on a helper beside g() in this thread, where one is free; else one
+// after the other, in this thread.
 template <typename F, typename G>
 static void big_both(F f, G g)
 {
-    int s = big_spare.load(std::memory_order_relaxed);
-    while (s > 0 && !big_spare.compare_exchange_weak(s, s - 1))
-        ;
-    std::thread t;
-    if (s > 0) {
-        try {
-            t = std::thread(f);
-        } catch (const std::system_error &) {
-        }
+    big_helper *h = nullptr;
+    for (int i = 0; i < big_started && !h; i++) {
+        int free = BIG_FREE;
+        if (big_helpers[i].state.compare_exchange_strong(free, BIG_CLAIMED, std::memory_order_acquire))
+            h = &big_helpers[i];
     }
-    g();
-    if (t.joinable())
-        t.join();
-    else
+    if (!h) {
         f();
-    if (s > 0)
-        big_spare++;
+        g();
+        return;
+    }
+    big_spare--;
+    h->fn = [](void *p) { (*(F *)p)(); };
+    h->arg = &f;
+    h->state.store(BIG_POSTED, std::memory_order_release);
+    g();
+    for (unsigned spins = 0; h->state.load(std::memory_order_acquire) != BIG_DONE;)
+        big_pause(&spins);
+    h->state.store(BIG_FREE, std::memory_order_release);
+    big_spare++;
 }
 
 // Whether products of operands of these sizes are cut into threads.
@@ -104,9 +171,23 @@ static inline bool big_threaded(const mpz_t a, const mpz_t b)
            mpz_size(b) * 64 >= BIG_PAR_BITS;
 }
 
-// r = a b, r not b. The longer operand is cut in two, and its halves
-// multiplied side by side where threads can be had: each half's product
-// costs well over half the whole one's, but the two run at once.
+// x's limbs [from, to) as a number, read in place (x >= 0): valid while x
+// is not written.
+static inline void big_limbs(mpz_t view, const mpz_t x, size_t from, size_t to)
+{
+    const mp_limb_t *d = mpz_limbs_read(x);
+    size_t n = mpz_size(x);
+    to = to < n ? to : n;
+    from = from < to ? from : to;
+    while (to > from && d[to - 1] == 0)
+        to--;
+    mpz_roinit_n(view, d + from, (mp_size_t)(to - from));
+}
+
+// r = a b, r neither a nor b. The longer operand is cut in two, read in
+// place, and its halves multiplied side by side where a helper is free:
+// each half's product costs well over half the whole one's, but the two
+// run at once.
 static inline void big_mul(mpz_t r, const mpz_t a, const mpz_t b)
 {
     if (!big_threaded(a, b)) {
@@ -114,15 +195,15 @@ static inline void big_mul(mpz_t r, const mpz_t a, const mpz_t b)
         return;
     }
     const __mpz_struct *x = mpz_size(a) >= mpz_size(b) ? a : b, *y = x == a ? b : a;
-    mp_bitcnt_t h = mpz_size(x) / 2 * 64;
-    mpz_t lo, hi;
-    mpz_inits(lo, hi, nullptr);
-    mpz_tdiv_r_2exp(lo, x, h);
-    mpz_tdiv_q_2exp(hi, x, h);
-    big_both([&] { mpz_mul(hi, hi, y); }, [&] { mpz_mul(lo, lo, y); });
-    mpz_mul_2exp(hi, hi, h);
-    mpz_add(r, lo, hi);
-    mpz_clears(lo, hi, nullptr);
+    size_t n = mpz_size(x), h = n / 2;
+    mpz_t lo, hi, t;
+    big_limbs(lo, x, 0, h);
+    big_limbs(hi, x, h, n);
+    mpz_init(t);
+    big_both([&] { mpz_mul(t, hi, y); }, [&] { mpz_mul(r, lo, y); });
+    mpz_mul_2exp(t, t, h * 64);
+    mpz_add(r, r, t);
+    mpz_clear(t);
 }
 
 // A word block: n -> (mul * n + c) / 2^b, mul = 3^a, in `steps` steps.
@@ -210,55 +291,69 @@ static inline void big_map_clear(big_map *r)
 // halvings, so that the parity of every step is known, and at most `limit`
 // steps.
 //  - A leaf: word blocks applied to w itself, which becomes the image.
-//  - Else the map of the low half w_lo of w, then the image of all of w,
-//    V = p1 w_hi 2^(L/2 - b1) + img1; then the map of the L - b1 low bits
-//    of V, which the first leaves known, and the image of w by both,
-//    p2 (V >> (L - b1)) 2^(L - b1 - b2) + img2, with p = p1 p2: these two
-//    products side by side where threads can be had.
+//  - Else the map of the h low bits w_lo of w (h about L/2), then the
+//    image of all of w, V = p1 w_hi 2^(h - b1) + img1; then the map of the
+//    L - b1 low bits of V, which the first leaves known, and the image of
+//    w by both, p2 (V >> (L - b1)) 2^(L - b1 - b2) + img2, with p = p1 p2:
+//    these two products side by side where a helper is free.
+// The parts of w are read in place where h is a whole number of words, and
+// V's low bits are walked in place: a copy at each level would add up to
+// as much again as w.
 static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t limit)
 {
     if (L <= BIG_LEAF_BITS) {
         mpz_set(r->img, w);
+        unsigned long a = 0;  // p = 3^a, made once at the end
         for (uint64_t known = L; known > 1 && r->steps < limit;) {
             unsigned most = known - 1 < 63 ? (unsigned)known - 1 : 63;
             big_block k = big_read_block(mpz_getlimbn(r->img, 0), limit - r->steps, most);
             if (mpz_sgn(r->img))  // 0 only halves, and stays 0
                 big_apply(r->img, k);
-            mpz_mul_ui(r->p, r->p, k.mul);
+            a += k.a;
             known -= k.b;
             r->b += k.b;
             r->steps += k.steps;
         }
+        mpz_ui_pow_ui(r->p, 3, a);
         return;
     }
-    mpz_t t, v;
-    mpz_init(t);
+    uint64_t h = L / 2 >= 64 ? L / 2 / 64 * 64 : L / 2;
+    bool in_place = h % 64 == 0;
+    mpz_t lo, hi, v;
+    if (in_place) {
+        big_limbs(lo, w, 0, h / 64);
+        big_limbs(hi, w, h / 64, mpz_size(w));
+    } else {
+        mpz_inits(lo, hi, nullptr);
+        mpz_tdiv_r_2exp(lo, w, h);
+        mpz_tdiv_q_2exp(hi, w, h);
+    }
+    big_dc_block(r, lo, h, limit);
     mpz_init(v);
-    mpz_tdiv_r_2exp(t, w, L / 2);
-    big_dc_block(r, t, L / 2, limit);
-    mpz_tdiv_q_2exp(t, w, L / 2);
-    big_mul(v, r->p, t);
-    mpz_mul_2exp(v, v, L / 2 - r->b);
+    big_mul(v, r->p, hi);
+    mpz_mul_2exp(v, v, h - r->b);
     mpz_add(r->img, r->img, v);
+    if (!in_place)
+        mpz_clears(lo, hi, nullptr);
     if (r->steps < limit) {
-        mpz_tdiv_r_2exp(t, r->img, L - r->b);
-        mpz_tdiv_q_2exp(v, r->img, L - r->b);
+        uint64_t known = L - r->b;
+        mpz_tdiv_q_2exp(v, r->img, known);
+        mpz_tdiv_r_2exp(r->img, r->img, known);
         big_map r2;
         big_map_init(&r2);
-        big_dc_block(&r2, t, L - r->b, limit - r->steps);
-        if (big_threaded(r->p, r2.p)) {
+        big_dc_block(&r2, r->img, known, limit - r->steps);
+        if (big_threaded(v, r2.p)) {
             big_both([&] { mpz_mul(v, v, r2.p); }, [&] { mpz_mul(r->p, r->p, r2.p); });
         } else {
             mpz_mul(v, v, r2.p);
             mpz_mul(r->p, r->p, r2.p);
         }
-        mpz_mul_2exp(v, v, L - r->b - r2.b);
+        mpz_mul_2exp(v, v, known - r2.b);
         mpz_add(r->img, v, r2.img);
         r->b += r2.b;
         r->steps += r2.steps;
         big_map_clear(&r2);
     }
-    mpz_clear(t);
     mpz_clear(v);
 }
 
@@ -346,8 +441,7 @@ static inline uint64_t big_walk(mpz_t n, uint64_t limit, big_until until)
     uint64_t s = 0;
     big_map r;
     big_map_init(&r);
-    mpz_t low;
-    mpz_init(low);
+    mpz_t low;  // a view of n's low words
     while (s < limit) {
         size_t bits = mpz_sizeinbase(n, 2);
         if (bits <= 128) {
@@ -359,13 +453,14 @@ static inline uint64_t big_walk(mpz_t n, uint64_t limit, big_until until)
         } else if (bits > BIG_DC_BITS) {
             if (big_progress)
                 big_progress(bits);
-            // The low bits - 64 bits decide up to bits - 65 halvings: every
-            // value inside stays at 2^64 or more. n = h 2^L + w goes to
-            // p h 2^(L - b) + img, h a word.
-            uint64_t L = bits - 64;
+            // The low L <= bits - 64 bits decide up to bits - 65 halvings:
+            // every value inside stays at 2^64 or more. n = h 2^L + w goes
+            // to p h 2^(L - b) + img, h of two words at most. L is a whole
+            // number of words, so that w is read in place.
+            uint64_t L = (bits - 64) / 64 * 64;
             mpz_set_ui(r.p, 1);
             r.b = r.steps = 0;
-            mpz_tdiv_r_2exp(low, n, L);
+            big_limbs(low, n, 0, L / 64);
             big_dc_block(&r, low, L, limit - s);
             mpz_tdiv_q_2exp(n, n, L);
             mpz_mul(n, n, r.p);
@@ -386,7 +481,6 @@ static inline uint64_t big_walk(mpz_t n, uint64_t limit, big_until until)
             s += k.steps;
         }
     }
-    mpz_clear(low);
     big_map_clear(&r);
     return s;
 }

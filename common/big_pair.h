@@ -161,11 +161,13 @@ static void answer_big(F small)
     double share_a = down_a ? (double)down_a / (double)(down_a + down_b) : 0;  // of the bits walked off
     progress_begin();
     uint64_t fa, fb;
-    // The threads beyond this one go to the long products of the walks
+    // The threads beyond this one help with the long products of the walks
     // (big.h), but for the one that walks the second start beside the
     // first.
     bool two_walks = jobs > 1 && bits_a > BIG_DC_BITS && bits_b > BIG_DC_BITS;
-    big_spare = jobs - 1 - two_walks;
+    bool long_walk = jobs > 1 && (bits_a > 4 * BIG_PAR_BITS || bits_b > 4 * BIG_PAR_BITS);
+    if (long_walk)
+        big_helpers_start(jobs - 1 - two_walks);
     if (two_walks) {
         // Two threads: the longer walk here, with the progress shown, the
         // other beside it. (Walks of a few thousand bits take less time
@@ -185,7 +187,10 @@ static void answer_big(F small)
         progress_walk(bits_b, share_a, 1);
         fb = bits_b > 64 ? big_descend(big_y) : 0;
     }
-    big_spare = jobs - 1;
+    if (long_walk && two_walks) {
+        big_helpers_stop();
+        big_helpers_start(jobs - 1);
+    }
     meeting m;
     too_high = false;
     small(mpz_get_ui(big_x), mpz_get_ui(big_y), &m);
@@ -209,7 +214,8 @@ static void answer_big(F small)
         big_set128(out->m, m.m);
     }
     big_shifted(big_a, big_ka, big_b, big_kb, out);
-    big_spare = 0;
+    if (long_walk)
+        big_helpers_stop();
     progress_end();
 }
 #endif
