@@ -263,6 +263,17 @@ static inline void big_apply(mpz_t n, const big_block &k)
     mpz_limbs_finish(n, size + 1);
 }
 
+// Called as a walk goes, with about the bits of the value it has come to:
+// between the blocks of a walk of more than BIG_DC_BITS bits, and after
+// each leaf of a block's divide and conquer (the leaves come in the order
+// of the steps, so that the bits at the block's start, less a bit for each
+// halving and plus log2 3 for each 3n + 1, are those of the value reached).
+// A program may show there how far a long walk has come; the call costs
+// little beside a leaf's work. Each thread's own: a walk on another thread
+// (big_pair.h) shows nothing.
+static thread_local void (*big_progress)(size_t bits);
+static thread_local uint64_t big_block_bits, big_block_b, big_block_a;
+
 // The affine map of a block of many steps, n -> (p n + c) / 2^b, p = 3^a,
 // held by what it does to the low bits w it was read from: their image
 // img = (p w + c) / 2^b. c itself is never needed: a value h 2^L + w goes
@@ -315,6 +326,12 @@ static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t 
             r->steps += k.steps;
         }
         mpz_ui_pow_ui(r->p, 3, a);
+        if (big_progress) {
+            big_block_b += r->b;
+            big_block_a += a;
+            double at = (double)big_block_bits - (double)big_block_b + 1.585 * (double)big_block_a;
+            big_progress(at > 64 ? (size_t)at : 64);
+        }
         return;
     }
     uint64_t h = L / 2 >= 64 ? L / 2 / 64 * 64 : L / 2;
@@ -357,12 +374,6 @@ static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t 
     mpz_clear(v);
 }
 
-// Called between the blocks of a walk while the value walked is above
-// BIG_DC_BITS bits, with its bits: a program may show there how far a long
-// walk has come. Each such block costs a multiply of the value's size, so
-// the call costs nothing beside it. Each thread's own: a walk on another
-// thread (jobs.h) shows nothing.
-static thread_local void (*big_progress)(size_t bits);
 
 // Where a walk stops before its step limit.
 enum big_until {
@@ -453,6 +464,8 @@ static inline uint64_t big_walk(mpz_t n, uint64_t limit, big_until until)
         } else if (bits > BIG_DC_BITS) {
             if (big_progress)
                 big_progress(bits);
+            big_block_bits = bits;
+            big_block_b = big_block_a = 0;
             // The low L <= bits - 64 bits decide up to bits - 65 halvings:
             // every value inside stays at 2^64 or more. n = h 2^L + w goes
             // to p h 2^(L - b) + img, h of two words at most. L is a whole

@@ -16,9 +16,13 @@
 #ifndef BIG_PAIR_H
 #define BIG_PAIR_H
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -33,7 +37,6 @@ static mpz_t big_a, big_b;
 static uint64_t big_ka, big_kb;
 static thread_local bool big_pair;  // a worker's batches hold none
 static long long pair_line;  // the line the big pair starts on
-static bool progress_to_terminal;  // standard error is a terminal (answer_big)
 
 // Answers held as numbers of any size (big.h), where handed[i] is set: the
 // pair in hand when it is a big pair, and any pair whose walk would pass
@@ -45,30 +48,72 @@ static thread_local big_meeting qbig[BATCH];
 // Where the starts of the big pair stand on their way down (answer_big).
 static mpz_t big_x, big_y;
 
-// How far the walk of a long pair has come, shown on standard error while
-// it takes more than a second and standard error is a terminal: one line,
-// "tabmeet: line 3: 41%", written over in place and erased before the
-// answer. The share of the walk done is that of the bits walked off the
-// starts on their way down, each start's walk its share of the pair's.
+// How far a long pair has come, shown on standard error while it takes
+// more than a second and standard error is a terminal: one line,
+// "tabmeet: line 3: 41%, about 2 min left", written over in place about
+// once a second and erased before the answer. The share done is that of
+// the bits walked off the starts on their way down, each start's walk its
+// share of the pair's; the time left is the time so far, scaled by the
+// work left, which grows as bits log^2 bits (GMP's products) with the bits
+// left to walk.
+//
+// The line is drawn by a thread of its own (the ticker), so that it shows
+// while one long GMP call runs too: while a long expression is worked out
+// or a long literal made a number (input.h, progress_arm), and while a
+// walk's first block of a billion bits is made. The walker only stores how
+// far it has come (progress_note).
+static bool progress_to_terminal;  // standard error is a terminal (answer_big)
+static long long progress_line;    // the line of the pair shown
+// The reader's own: a pair under way, shown (workers have none); its clock
+// runs.
+static thread_local bool progress_armed;
+static bool progress_timing;
 static timespec pair_began;
-static size_t walk_from;         // the bits of the value the walk began from
-static double walk_lo, walk_hi;  // its share of the pair: [lo, hi)
-static int progress_shown = -1;  // the percent on the terminal, or -1
-static size_t progress_width;    // the length of the line shown
+// The ticker's state and the terminal's line. Never destroyed: the ticker
+// waits on them still as the program exits, and a condition variable's
+// destructor would wait for it.
+static std::mutex &progress_lock = *new std::mutex;
+static std::condition_variable &progress_wake = *new std::condition_variable;
+static bool ticker_armed, ticker_started;  // under progress_lock
+static std::atomic<double> progress_done{0}, progress_work{0};  // shares of the pair, bits and work
+static int progress_shown = -1;  // the percent on the terminal, or -1 (under progress_lock)
+static size_t progress_width;    // the longest line shown since (under progress_lock)
 
-static inline void show_progress(size_t bits)
+// The walk under way, from a value of walk_from bits, is the share
+// [walk_lo, walk_hi) of the pair's (the walker's own).
+static thread_local size_t walk_from;
+static thread_local double walk_lo, walk_hi;
+
+static inline double progress_seconds(void)
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    if (now.tv_sec - pair_began.tv_sec + (now.tv_nsec - pair_began.tv_nsec) / 1e9 < 1)
-        return;
-    double done = walk_from > bits ? (double)(walk_from - bits) / (double)(walk_from - 64) : 0;
-    int percent = (int)(100 * (walk_lo + (walk_hi - walk_lo) * done));
-    percent = percent < 0 ? 0 : percent > 99 ? 99 : percent;
-    if (percent == progress_shown || stopped)
-        return;
-    if (progress_shown < 0)
-        flush();  // the answers before this pair first
+    return (double)(now.tv_sec - pair_began.tv_sec) + (double)(now.tv_nsec - pair_began.tv_nsec) / 1e9;
+}
+
+// The work of walking a value of x bits down: x log^2 x.
+static inline double walk_work(double x)
+{
+    double l = x > 2 ? __builtin_log2(x) : 1;
+    return x * l * l;
+}
+
+// Where the walk has come: the value walked has about `bits` bits.
+static inline void progress_note(size_t bits)
+{
+    double from = (double)walk_from, at = (double)(bits < walk_from ? bits : walk_from);
+    double bit_share = (from - at) / (from - 64), work_share = 1 - walk_work(at) / walk_work(from);
+    progress_done.store(walk_lo + (walk_hi - walk_lo) * bit_share, std::memory_order_relaxed);
+    progress_work.store(walk_lo + (walk_hi - walk_lo) * work_share, std::memory_order_relaxed);
+}
+
+// Draws the line, under progress_lock: the percent never goes back, the
+// time left where the work done allows a guess.
+static void progress_draw(double seconds)
+{
+    int percent = (int)(100 * progress_done.load(std::memory_order_relaxed));
+    percent = percent < progress_shown ? progress_shown : percent > 99 ? 99 : percent < 0 ? 0 : percent;
+    double work = progress_work.load(std::memory_order_relaxed), left = seconds * (1 - work) / work;
     char m[256], d[48];
     size_t k = 0;
     auto add = [&](const char *t, size_t len) {
@@ -79,13 +124,97 @@ static inline void show_progress(size_t bits)
     add("\r", 1);
     add(prog, strlen(prog));
     add(": line ", 7);
-    add(d, (size_t)(decimal(d, (uint64_t)pair_line) - d));
+    add(d, (size_t)(decimal(d, (uint64_t)progress_line) - d));
     add(": ", 2);
     add(d, (size_t)(decimal(d, (uint64_t)percent) - d));
     add("%", 1);
+    if (work >= 0.02 && seconds >= 2) {
+        const char *unit = " s left";
+        if (left >= 100 * 60) {
+            left /= 3600;
+            unit = " h left";
+        } else if (left >= 100) {
+            left /= 60;
+            unit = " min left";
+        }
+        add(", about ", 8);
+        add(d, (size_t)(decimal(d, (uint64_t)(left + 0.5)) - d));
+        add(unit, strlen(unit));
+    }
+    size_t width = k - 1;
+    while (k - 1 < progress_width && k < sizeof m)  // over a longer line before
+        m[k++] = ' ';
     put(2, m, k);
     progress_shown = percent;
-    progress_width = k - 1;
+    progress_width = width > progress_width ? width : progress_width;
+}
+
+// The ticker: draws the line once a second while a pair is under way, from
+// its first second on.
+static void ticker(void)
+{
+    std::unique_lock<std::mutex> hold(progress_lock);
+    for (;;) {
+        progress_wake.wait(hold, [] { return ticker_armed; });
+        double t = progress_seconds();
+        if (t >= 1)
+            progress_draw(t);
+        progress_wake.wait_for(hold, std::chrono::milliseconds(t >= 1 ? 1000 : (int)(1000 * (1 - t)) + 1));
+    }
+}
+
+// A new pair: its clock starts when its work does.
+static inline void progress_new_pair(void)
+{
+    progress_timing = false;
+}
+
+// Work on the pair of line `line` begins or goes on (the reader's): the line
+// shows from its first second on. The answers before it are written first.
+static void progress_arm(long long line)
+{
+    if (!progress_to_terminal || progress_armed)
+        return;
+    flush();
+    progress_armed = true;
+    if (!progress_timing) {
+        clock_gettime(CLOCK_MONOTONIC, &pair_began);
+        progress_timing = true;
+        progress_done = progress_work = 0;
+    }
+    std::lock_guard<std::mutex> hold(progress_lock);
+    progress_line = line;
+    if (!ticker_started) {
+        try {
+            std::thread(ticker).detach();
+            ticker_started = true;
+        } catch (const std::system_error &) {
+            progress_to_terminal = false;  // no line, then
+            progress_armed = false;
+            return;
+        }
+    }
+    ticker_armed = true;
+    progress_wake.notify_one();
+}
+
+// Erases the line, if one is shown, before an answer or a diagnostic.
+static void progress_end(void)
+{
+    if (!progress_armed)
+        return;
+    progress_armed = false;
+    std::lock_guard<std::mutex> hold(progress_lock);
+    ticker_armed = false;
+    if (progress_shown >= 0) {
+        char m[256];
+        size_t k = progress_width < sizeof m - 2 ? progress_width : sizeof m - 2;
+        memset(m + 1, ' ', k);
+        m[0] = m[k + 1] = '\r';
+        put(2, m, k + 2);
+    }
+    progress_shown = -1;
+    progress_width = 0;
 }
 
 // The walk about to begin, from a value of bits bits, is the share [lo, hi)
@@ -95,28 +224,7 @@ static inline void progress_walk(size_t bits, double lo, double hi)
     walk_from = bits > 65 ? bits : 65;
     walk_lo = lo;
     walk_hi = hi;
-}
-
-static inline void progress_begin(void)
-{
-    if (!progress_to_terminal)
-        return;
-    clock_gettime(CLOCK_MONOTONIC, &pair_began);
-    big_progress = show_progress;
-}
-
-// Erases the progress line, if one is shown, before the answer.
-static inline void progress_end(void)
-{
-    big_progress = nullptr;
-    if (progress_shown < 0)
-        return;
-    char m[256];
-    size_t k = progress_width < sizeof m - 2 ? progress_width : sizeof m - 2;
-    memset(m + 1, ' ', k);
-    m[0] = m[k + 1] = '\r';
-    put(2, m, k + 2);
-    progress_shown = -1;
+    progress_note(walk_from);
 }
 
 // Does beside() in a thread of its own while here() runs in this one; where
@@ -159,7 +267,8 @@ static void answer_big(F small)
     size_t bits_a = mpz_sizeinbase(big_x, 2), bits_b = mpz_sizeinbase(big_y, 2);
     size_t down_a = bits_a > 64 ? bits_a - 64 : 0, down_b = bits_b > 64 ? bits_b - 64 : 0;
     double share_a = down_a ? (double)down_a / (double)(down_a + down_b) : 0;  // of the bits walked off
-    progress_begin();
+    progress_arm(pair_line);
+    big_progress = progress_note;
     uint64_t fa, fb;
     // The threads beyond this one help with the long products of the walks
     // (big.h), but for the one that walks the second start beside the
@@ -197,7 +306,7 @@ static void answer_big(F small)
     handed[0] = any_handed = true;
     uint64_t sa = fa + (uint64_t)m.sa, sb = fb + (uint64_t)m.sb;
     // A walk again in GMP, from the starts, shown as the rest of the way.
-    progress_walk(bits_a > bits_b ? bits_a : bits_b, progress_shown > 0 ? progress_shown / 100.0 : 0, 1);
+    progress_walk(bits_a > bits_b ? bits_a : bits_b, progress_done, 1);
     if (too_high) {
         too_high = false;
         big_meet_pair(big_a, big_b, out);
@@ -216,6 +325,6 @@ static void answer_big(F small)
     big_shifted(big_a, big_ka, big_b, big_kb, out);
     if (long_walk)
         big_helpers_stop();
-    progress_end();
+    big_progress = nullptr;
 }
 #endif

@@ -64,6 +64,10 @@ static bool (*input_ready)(void);
 
 // The value of the last start read that is above 2^64 - 1 (next_token).
 static mpz_t token_big;
+// Called with a token's line before it is worked out (an expression) or
+// made a number (a literal above 2^64 - 1), which may take long: a program
+// may show there how far the pair has come (big_pair.h).
+static void (*token_work)(long long line);
 static uint64_t token_shift;  // an EXPR's value is token_big 2^token_shift
 
 // Why an expression longer than the buffer is refused: its text is not
@@ -560,11 +564,15 @@ static token next_token(void)
                 break;
         }
         ip = j;
+        if (number && start && nbig <= BIG_DIGITS && token_work)
+            token_work(line);
         int kind = number ? (start ? big_value() : OUT) : expression ? REFUSED : BAD;
         return {longhead, dropped + j, kind, 0, 0, line, 0, nbig, {0, long_expression}};
     }
     token t{ib + ip, j - ip, INT, 0, 0, 0, ip, 0, {0, nullptr}};
     t.kind = classify(t.p, t.n, &t.val, &t.start);
+    if ((t.kind == BIG || (t.kind == BAD && expr_bytes(t.p, t.p + t.n))) && token_work)
+        token_work(line_at(ip));
     if (t.kind == BIG) {
         keep_begin();
         keep_digits(t.p + (t.p[0] == '+'), t.n - (t.p[0] == '+'));

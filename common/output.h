@@ -178,12 +178,18 @@ static inline void say(long long line, const char *item, size_t n, const char *r
     status = 1;
 }
 
+// Called before a diagnostic: a program may erase there a line it shows on
+// the terminal (big_pair.h).
+static void (*before_saying)(void);
+
 // A diagnostic about the run, written after the answers so far. Once a
 // write has failed the run is over: its one diagnostic is the write error,
 // and nothing after it is said.
 static inline void complain(long long line, const char *item, size_t n, const char *reason,
                             const char *detail = "")
 {
+    if (before_saying)
+        before_saying();
     flush();
     if (!stopped)
         say(line, item, n, reason, detail);

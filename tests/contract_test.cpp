@@ -337,50 +337,97 @@ TEST_P(each_program, expressions_refused)
     }
 }
 
+// What the program wrote to a terminal for its standard error, reading
+// `input`, with its standard output to out.
+std::string on_a_terminal(const char *path, const std::string &input, FILE *out, int *status)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    EXPECT_GE(terminal, 0);
+    FILE *in = tmpfile();
+    fputs(input.c_str(), in);
+    rewind(in);
+    pid_t pid = spawn(path, fileno(in), fileno(out), terminal);
+    close(terminal);
+    std::string shown;
+    char buf[256];
+    for (ssize_t r; (r = read(master, buf, sizeof buf)) > 0;)  // until the program has gone
+        shown.append(buf, (size_t)r);
+    close(master);
+    fclose(in);
+    *status = status_of(pid);
+    return shown;
+}
+
+// The progress lines in shown, each "\r<lead>N%" or "\r<lead>N%, about T
+// U left" with spaces after it over a longer one before, the percent never
+// lower than the one before and below 100; then the last erased by spaces.
+// Returns how many there were.
+int check_progress(const std::string &shown, const std::string &lead)
+{
+    size_t at = 0, widest = 0;
+    int before = 0, lines = 0;
+    for (; shown.compare(at, 1 + lead.size(), "\r" + lead) == 0; lines++) {
+        size_t end = shown.find('\r', at + 1);
+        if (end == std::string::npos)
+            break;
+        std::string line = shown.substr(at + 1, end - at - 1);
+        size_t kept = line.find_last_not_of(' ') + 1;
+        EXPECT_LE(line.size(), std::max(widest, kept)) << line;
+        line.resize(kept);
+        widest = std::max(widest, kept);
+        size_t pct = line.find('%');
+        EXPECT_NE(pct, std::string::npos) << line;
+        int percent = std::stoi(line.substr(lead.size(), pct - lead.size()));
+        EXPECT_GE(percent, before) << line;
+        EXPECT_LT(percent, 100) << line;
+        std::string rest = line.substr(pct + 1);
+        if (!rest.empty()) {
+            EXPECT_EQ(rest.rfind(", about ", 0), 0u) << line;
+            size_t unit = rest.find(' ', 8);
+            EXPECT_GT(std::stoi(rest.substr(8, unit - 8)), -1) << line;
+            const std::string u = rest.substr(unit);
+            EXPECT_TRUE(u == " s left" || u == " min left" || u == " h left") << line;
+        }
+        before = percent;
+        at = end;
+    }
+    EXPECT_EQ(shown.substr(at), "\r" + std::string(widest, ' ') + "\r") << shown;
+    return lines;
+}
+
 // While a pair takes more than a second, and standard error is a terminal,
-// how far its walk has come is shown there on one line, written over in
-// place and erased before the answer; elsewhere nothing is written.
+// how far it has come is shown there on one line, written over in place
+// and erased before the answer; elsewhere nothing is written. It shows
+// while a long expression is worked out too, and is erased before the
+// diagnostic that refuses it.
 TEST_P(each_program, progress_on_a_terminal)
 {
     const program p = GetParam();
     outcome plain = run(p.path, "7 23\n2^10000000+1 1\n");
     EXPECT_EQ(plain.out.rfind(L7_23 + "2^10000000+1 needs ", 0), 0u) << plain.out;
     EXPECT_EQ(plain.err, "");
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    FILE *in = tmpfile(), *out = tmpfile();
-    fputs("7 23\n2^10000000+1 1\n", in);
-    rewind(in);
-    pid_t pid = spawn(p.path, fileno(in), fileno(out), terminal);
-    close(terminal);
-    std::string shown;  // all the program wrote to the terminal
-    char buf[256];
-    for (ssize_t r; (r = read(master, buf, sizeof buf)) > 0;)  // until the program has gone
-        shown.append(buf, (size_t)r);
-    close(master);
-    EXPECT_EQ(status_of(pid), 0);
+    FILE *out = tmpfile();
+    int status;
+    std::string shown = on_a_terminal(p.path, "7 23\n2^10000000+1 1\n", out, &status);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(slurp(out), plain.out);
-    const std::string lead = "\r" + std::string(p.name) + ": line 2: ";
-    ASSERT_EQ(shown.rfind(lead, 0), 0u) << shown;
-    // Each line shown is a percentage, higher than the one before; the last
-    // is erased by spaces.
-    size_t at = 0, last = 0;
-    int before = -1;
-    while (shown.compare(at, lead.size(), lead) == 0) {
-        size_t end = shown.find('%', at);
-        ASSERT_NE(end, std::string::npos) << shown;
-        int percent = std::stoi(shown.substr(at + lead.size(), end - at - lead.size()));
-        EXPECT_GT(percent, before);
-        EXPECT_LT(percent, 100);
-        before = percent;
-        last = end + 1 - at - 1;  // the line's length, without its \r
-        at = end + 1;
-    }
-    EXPECT_EQ(shown.substr(at), "\r" + std::string(last, ' ') + "\r");
+    EXPECT_GE(check_progress(shown, std::string(p.name) + ": line 2: "), 1) << shown;
+
+    // 3^400000000 takes seconds to make, and /2 then leaves a remainder.
+    out = tmpfile();
+    const std::string refused = std::string(p.name) +
+                                ": line 1: '3^400000000/2': the division leaves a remainder, at byte 12\r\n";
+    shown = on_a_terminal(p.path, "3^400000000/2 1\n7 23\n", out, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(slurp(out), L7_23);
+    ASSERT_GE(shown.size(), refused.size());
+    EXPECT_EQ(shown.substr(shown.size() - refused.size()), refused);
+    EXPECT_GE(check_progress(shown.substr(0, shown.size() - refused.size()), std::string(p.name) + ": line 1: "), 1)
+        << shown;
 }
 
 // On one terminal, a diagnostic stands between the answers it came between.
