@@ -42,8 +42,10 @@
 #define BIG_H
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <gmp.h>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -72,12 +74,15 @@ static_assert(BIG_LEAF_BITS >= 2, "a leaf must decide at least one step");
 // products to run beside the walker's (big_both). The work of a walk at
 // every level of its divide and conquer is about the same, so the products
 // of a few thousand bits are worth handing over too: a thread started for
-// each would cost more than they do. A helper spins while it waits (and
-// yields after a while), as the walker does on it: a handing over is one
-// cache line each way. big_spare counts the helpers free to take one.
+// each would cost more than they do. A helper, and a walker waiting for
+// one, spins a while (a handing over is then one cache line each way), and
+// then sleeps, so that more threads than cores cost no time. big_spare
+// counts the helpers free to take a product.
 enum { BIG_FREE, BIG_CLAIMED, BIG_POSTED, BIG_DONE, BIG_QUIT };
 struct big_helper {
-    std::atomic<int> state{BIG_FREE};
+    std::atomic<int> state{BIG_FREE}, sleepers{0};
+    std::mutex m;
+    std::condition_variable wake;
     void (*fn)(void *);
     void *arg;
     std::thread thread;
@@ -87,33 +92,52 @@ static big_helper big_helpers[BIG_HELPERS];
 static int big_started;
 static std::atomic<int> big_spare{0};
 
-static inline void big_pause(unsigned *spins)
+// Waits until h's state is one of a and b.
+static inline int big_wait(big_helper *h, int a, int b)
 {
-    if (++*spins < 4096) {
+    int s;
+    for (unsigned spins = 0; spins < (1u << 16); spins++) {
+        if ((s = h->state.load()) == a || s == b)
+            return s;
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
-    } else {
-        std::this_thread::yield();
+    }
+    h->sleepers++;
+    {
+        std::unique_lock<std::mutex> hold(h->m);
+        h->wake.wait(hold, [&] { return (s = h->state.load()) == a || s == b; });
+    }
+    h->sleepers--;
+    return s;
+}
+
+// Sets h's state, waking whoever sleeps on it. (Both atomics are
+// sequentially consistent: either the sleeper is counted here or it sees
+// the new state before it sleeps.)
+static inline void big_set(big_helper *h, int state)
+{
+    h->state.store(state);
+    if (h->sleepers.load()) {
+        std::lock_guard<std::mutex> hold(h->m);
+        h->wake.notify_all();
     }
 }
 
 static inline void big_helper_loop(big_helper *h)
 {
-    for (;;) {
-        int s;
-        for (unsigned spins = 0; (s = h->state.load(std::memory_order_acquire)) != BIG_POSTED && s != BIG_QUIT;)
-            big_pause(&spins);
-        if (s == BIG_QUIT)
-            return;
+    while (big_wait(h, BIG_POSTED, BIG_QUIT) == BIG_POSTED) {
         h->fn(h->arg);
-        h->state.store(BIG_DONE, std::memory_order_release);
+        big_set(h, BIG_DONE);
     }
 }
 
-// Starts up to n helpers (fewer where threads cannot be had).
+// Starts up to n helpers, no more than the cores beside this thread's
+// (fewer where threads cannot be had).
 static inline void big_helpers_start(int n)
 {
+    int cores = (int)std::thread::hardware_concurrency();
+    n = cores > 0 && n > cores - 1 ? cores - 1 : n;
     n = n < BIG_HELPERS ? n : BIG_HELPERS;
     for (big_started = 0; big_started < n; big_started++) {
         big_helper &h = big_helpers[big_started];
@@ -131,7 +155,7 @@ static inline void big_helpers_stop(void)
 {
     big_spare = 0;
     for (int i = 0; i < big_started; i++) {
-        big_helpers[i].state.store(BIG_QUIT, std::memory_order_release);
+        big_set(&big_helpers[i], BIG_QUIT);
         big_helpers[i].thread.join();
     }
     big_started = 0;
@@ -145,7 +169,7 @@ static void big_both(F f, G g)
     big_helper *h = nullptr;
     for (int i = 0; i < big_started && !h; i++) {
         int free = BIG_FREE;
-        if (big_helpers[i].state.compare_exchange_strong(free, BIG_CLAIMED, std::memory_order_acquire))
+        if (big_helpers[i].state.compare_exchange_strong(free, BIG_CLAIMED))
             h = &big_helpers[i];
     }
     if (!h) {
@@ -156,11 +180,10 @@ static void big_both(F f, G g)
     big_spare--;
     h->fn = [](void *p) { (*(F *)p)(); };
     h->arg = &f;
-    h->state.store(BIG_POSTED, std::memory_order_release);
+    big_set(h, BIG_POSTED);
     g();
-    for (unsigned spins = 0; h->state.load(std::memory_order_acquire) != BIG_DONE;)
-        big_pause(&spins);
-    h->state.store(BIG_FREE, std::memory_order_release);
+    big_wait(h, BIG_DONE, BIG_DONE);
+    h->state.store(BIG_FREE);
     big_spare++;
 }
 

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -142,6 +143,31 @@ TEST_P(jobs, same_as_one_job)
 
 // A terminating pair at a batch's edges (BATCH is 1024 pairs) and inside
 // one: nothing after it is answered, and a file is left just past it.
+// One long start's walk with helpers for its products (with more than one
+// job) writes what it writes alone: starts of tens of thousands of digits,
+// one long and one short, both long, and with powers of two held as counts.
+TEST_P(jobs, long_walks_with_helpers)
+{
+    const program p = GetParam();
+    std::mt19937_64 rng(77);
+    std::string digits = "9";
+    for (int i = 0; i < 30000; i++)
+        digits += (char)('0' + rng() % 10);
+    const std::string input = "2^2^17-1 1\n" + digits + " 7\n3^30000+2 5^20000*2^9\n(2^70000+1)*3 2^69999-1\n" +
+                              "(2^2^15-1)*2^(10^9) 3*2^(10^9)\n2^2^16+1 (2^2^16+1)*2^5\n";
+    outcome one = run(p.path, input, SEPARATE, {"-j1"});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.err, "");
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 6);
+    for (int n : {2, 3, 8}) {
+        SCOPED_TRACE(jobs_arg(n));
+        outcome o = run(p.path, input, SEPARATE, {jobs_arg(n)});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_TRUE(o.out == one.out) << o.out.substr(0, 300) << "\nagainst\n" << one.out.substr(0, 300);
+        EXPECT_EQ(o.err, "");
+    }
+}
+
 TEST_P(jobs, terminating_pair_leaves_the_rest_of_a_file)
 {
     const program p = GetParam();
