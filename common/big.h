@@ -91,6 +91,9 @@ enum { BIG_HELPERS = 7 };  // nested products split at most three deep
 static big_helper big_helpers[BIG_HELPERS];
 static int big_started;
 static std::atomic<int> big_spare{0};
+// Set in the thread that started the helpers: only its walk hands them
+// products (a worker's walk in GMP, jobs.h, never does).
+static thread_local bool big_owner;
 
 // Waits until h's state is one of a and b.
 static inline int big_wait(big_helper *h, int a, int b)
@@ -140,6 +143,7 @@ static inline void big_helpers_start(int n)
     n = cores > 0 && n > cores - 1 ? cores - 1 : n;
     n = n < BIG_HELPERS ? n : BIG_HELPERS;
     for (big_started = 0; big_started < n; big_started++) {
+        big_owner = true;
         big_helper &h = big_helpers[big_started];
         h.state.store(BIG_FREE);
         try {
@@ -153,6 +157,7 @@ static inline void big_helpers_start(int n)
 
 static inline void big_helpers_stop(void)
 {
+    big_owner = false;
     big_spare = 0;
     for (int i = 0; i < big_started; i++) {
         big_set(&big_helpers[i], BIG_QUIT);
@@ -190,7 +195,7 @@ static void big_both(F f, G g)
 // Whether products of operands of these sizes are cut into threads.
 static inline bool big_threaded(const mpz_t a, const mpz_t b)
 {
-    return big_spare.load(std::memory_order_relaxed) > 0 && mpz_size(a) * 64 >= BIG_PAR_BITS &&
+    return big_owner && big_spare.load(std::memory_order_relaxed) > 0 && mpz_size(a) * 64 >= BIG_PAR_BITS &&
            mpz_size(b) * 64 >= BIG_PAR_BITS;
 }
 

@@ -804,7 +804,7 @@ TEST_P(each_program, arguments)
 
     outcome help = run(p.path, "7 23\n", SEPARATE, {"--help"});
     for (const char *part : {"standard input", "A needs SA steps, B needs SB steps, they meet at M",
-                             "up to 1000000000 digits", "2^10000000+1 or (2^100-1)/3",
+                             "up to 1000000000 digits", "2^10000000+1 or (2^2^30-1)*2^(5*10^11)", "m 2^k",
                              "Exit status", "2 for a wrong call"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_NE(help.out.find("man " + name + ", or from the source tree: man -l docs/" + name + ".1\n"),

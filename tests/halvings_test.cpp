@@ -21,24 +21,6 @@ const program programs[] = {{"tabmeet", TABMEET, TABMEET_LOW_DIGITS}, {"markmeet
 
 class each_program : public testing::TestWithParam<program> {};
 
-// The line for the starts of values x and y, named as written.
-std::string expected(const std::string &ta, const mpz_t x, const std::string &tb, const mpz_t y)
-{
-    num a, b;
-    mpz_set(a.v, x);
-    mpz_set(b.v, y);
-    uint64_t da = ref_distance(a.v), db = ref_distance(b.v), sa = 0, sb = 0;
-    for (; da - sa > db - sb; sa++)
-        ref_step(a.v);
-    for (; db - sb > da - sa; sb++)
-        ref_step(b.v);
-    for (; mpz_cmp(a.v, b.v) != 0; sa++, sb++) {
-        ref_step(a.v);
-        ref_step(b.v);
-    }
-    return ref_line(ta, sa, tb, sb, decimal(a.v));
-}
-
 // m 2^k written in one of the ways that keep the count, or that need the
 // value, or as a literal.
 std::string written(const std::string &m, unsigned k, int how)
@@ -98,7 +80,7 @@ TEST_P(each_program, starts_with_powers_of_two_against_their_values)
         mpz_mul_2exp(y.v, y.v, kb);
         std::string ta = written(ma, ka, ha), tb = written(mb, kb, hb);
         in += ta + " " + tb + "\n";
-        want += expected(ta, x.v, tb, y.v);
+        want += ref_named_line(ta, x.v, tb, y.v);
     };
     // Every pair of odd parts, every count against a few; then at random.
     for (const std::string &ma : odd)
@@ -181,8 +163,8 @@ TEST_P(each_program, digit_limit_on_the_odd_part_and_the_meeting_value)
                            "10^50+1 1\n"           // an odd part of 51 digits
                            + fifty_one + " 1\n" +  // a literal of 51 digits
                            "7 23\n";
-    const std::string want = expected("10^50", ten50.v, "1", one.v) + expected("2^166", two166.v, "2^167", y.v) +
-                             expected("3*2^300", x.v, "7", seven.v) +
+    const std::string want = ref_named_line("10^50", ten50.v, "1", one.v) + ref_named_line("2^166", two166.v, "2^167", y.v) +
+                             ref_named_line("3*2^300", x.v, "7", seven.v) +
                              "7 needs 8 steps, 23 needs 7 steps, they meet at 40\n";
     outcome o = run(p.low_digits, in);
     EXPECT_EQ(o.out, want);

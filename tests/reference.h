@@ -91,11 +91,12 @@ inline std::string ref_line(const std::string &A, uint64_t sa, const std::string
            " steps, they meet at " + m + "\n";
 }
 
-// The line for starts A and B, given as plain decimal (no sign, no leading
-// zero).
-inline std::string big_reference(const std::string &A, const std::string &B)
+// The line for the starts of values a and b, named A and B.
+inline std::string ref_named_line(const std::string &A, const mpz_t a, const std::string &B, const mpz_t b)
 {
-    big x(A), y(B);
+    big x, y;
+    mpz_set(x.z, a);
+    mpz_set(y.z, b);
     uint64_t da = ref_distance(x.z), db = ref_distance(y.z), sa = 0, sb = 0;
     for (; da - sa > db - sb; sa++)
         ref_step(x.z);
@@ -106,6 +107,14 @@ inline std::string big_reference(const std::string &A, const std::string &B)
         ref_step(y.z);
     }
     return ref_line(A, sa, B, sb, x.text());
+}
+
+// The line for starts A and B, given as plain decimal (no sign, no leading
+// zero).
+inline std::string big_reference(const std::string &A, const std::string &B)
+{
+    big x(A), y(B);
+    return ref_named_line(A, x.z, B, y.z);
 }
 
 // Two starts that meet at x, for x = 4 (mod 6): a = (x - 1) / 3, which is
