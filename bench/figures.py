@@ -86,7 +86,6 @@ split = table("pipepart / one")
 big = table("tabmeet / plain")
 expr = table("tabmeet / GMP")
 by_pairs = table("median ms")
-limit_s, limit_mib = map(float, line(r"one run of `tabmeet`: ([\d.]+) s, peak ([\d.]+) MiB"))
 (tab_before_mib,) = line(r"Peak memory before, on the same inputs: `tabmeet` ([\d.]+) MiB")
 halves_of_j1, j2_of_halves = line(r"([\d.]+) of `-j1`; `-j2` is ([\d.]+) of them")
 
@@ -181,10 +180,9 @@ checks = [
     ("docs/tabmeet.1", "each on half the input, took {} and {} of one", among(halves_of_j1)),
     ("README.md", "that took {} s here", equal(f"{power_7 / 1000:.1f}")),
     ("docs/tabmeet.1", "digits, and took about {} seconds", equal(f"{power_7 / 1000:.1f}")),
-    ("README.md", "`2^100000000+1` paired with 1 took {} s and {} MiB", equal(f"{limit_s:.0f}", f"{limit_mib:.0f}")),
-    ("docs/tabmeet.1", "2^100000000+1 paired with 1 takes about {} seconds and {} MiB",
-     equal(f"{limit_s:.0f}", f"{limit_mib:.0f}")),
 ]
+# (The time and memory of 2^100000000+1 that the prose gives now come from
+# bench/long.sh's table, not from this block's line.)
 
 wrong = 0
 for where, phrase, test in checks:

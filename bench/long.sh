@@ -39,17 +39,21 @@ row() {
   local in=$out/long-$2.txt r c
   echo "$1 1" > "$in"
   local -a cmds=("$before" "$this -j1" "$this -j2") times=("" "" "") peaks=(0 0 0)
+  local answered=1
   for ((r = 0; r < runs; r++)); do
     for c in 0 1 2; do
-      read -r t k < <(/usr/bin/time -f '%e %M' ${cmds[$c]} < "$in" 2>&1 >/dev/null | tail -n 1)
+      read -r t k < <(/usr/bin/time -f '%e %M' ${cmds[$c]} < "$in" 2>&1 >"$out/long-answer.txt" | tail -n 1)
+      [ "$c" = 0 ] && ! [ -s "$out/long-answer.txt" ] && answered=0
       times[$c]="${times[$c]} $t"
       [ "$k" -gt "${peaks[$c]}" ] && peaks[$c]=$k
     done
   done
   med() { echo $1 | tr ' ' '\n' | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+  # (A pair that the version before refuses, past its limits, says so.)
   awk -v s="$1" -v tb="$(med "${times[0]}")" -v t1="$(med "${times[1]}")" -v t2="$(med "${times[2]}")" \
-      -v mb="$(mib "${peaks[0]}")" -v m1="$(mib "${peaks[1]}")" -v m2="$(mib "${peaks[2]}")" \
-    'BEGIN { printf "| `%s 1` | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %s | %s |\n", s, tb, t1, t2, t1 / tb, t2 / t1, mb, m1, m2 }'
+      -v mb="$(mib "${peaks[0]}")" -v m1="$(mib "${peaks[1]}")" -v m2="$(mib "${peaks[2]}")" -v ok=$answered \
+    'BEGIN { if (ok) printf "| `%s 1` | %.2f | %.2f | %.2f | %.2f | %.2f | %s | %s | %s |\n", s, tb, t1, t2, t1 / tb, t2 / t1, mb, m1, m2;
+             else printf "| `%s 1` | refused | %.2f | %.2f | | %.2f | | %s | %s |\n", s, t1, t2, t2 / t1, m1, m2 }'
 }
 
 {
