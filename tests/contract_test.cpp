@@ -300,7 +300,7 @@ TEST_P(each_program, starts_at_the_digit_limit)
     const std::string range = "starts must be positive integers of at most 50 digits";
     const std::string name = p.name;
     EXPECT_EQ(slurp(err), name + ": line 1: '+" + std::string(31, '0') + "... 7': " + range + ", not 100000001\n" +
-                              name + ": line 2: '2^(10^100)': the value's factor 2^k has k above 2^62, at byte 2\n");
+                              name + ": line 2: '2^(10^100)': the value has more than 50 digits, at byte 6\n");
     fclose(in);
 }
 
