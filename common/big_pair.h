@@ -23,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -71,9 +72,13 @@ static bool progress_timing;
 static timespec pair_began;
 // The ticker's state and the terminal's line. Never destroyed: the ticker
 // waits on them still as the program exits, and a condition variable's
-// destructor would wait for it.
-static std::mutex &progress_lock = *new std::mutex;
-static std::condition_variable &progress_wake = *new std::condition_variable;
+// destructor would wait for it. Made in static room, not on the heap: a
+// program started with almost no memory ends with its one diagnostic, not
+// in an allocation before main.
+alignas(std::mutex) static unsigned char progress_lock_room[sizeof(std::mutex)];
+alignas(std::condition_variable) static unsigned char progress_wake_room[sizeof(std::condition_variable)];
+static std::mutex &progress_lock = *new (progress_lock_room) std::mutex;
+static std::condition_variable &progress_wake = *new (progress_wake_room) std::condition_variable;
 static bool ticker_armed, ticker_started;  // under progress_lock
 static std::atomic<double> progress_done{0}, progress_work{0};  // shares of the pair, bits and work
 static int progress_shown = -1;  // the percent on the terminal, or -1 (under progress_lock)
