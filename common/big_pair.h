@@ -118,7 +118,7 @@ static void progress_draw(double seconds)
 {
     int percent = (int)(100 * progress_done.load(std::memory_order_relaxed));
     percent = percent < progress_shown ? progress_shown : percent > 99 ? 99 : percent < 0 ? 0 : percent;
-    double work = progress_work.load(std::memory_order_relaxed), left = seconds * (1 - work) / work;
+    double work = progress_work.load(std::memory_order_relaxed);
     char m[256], d[48];
     size_t k = 0;
     auto add = [&](const char *t, size_t len) {
@@ -134,6 +134,7 @@ static void progress_draw(double seconds)
     add(d, (size_t)(decimal(d, (uint64_t)percent) - d));
     add("%", 1);
     if (work >= 0.02 && seconds >= 2) {
+        double left = seconds * (1 - work) / work;
         const char *unit = " s left";
         if (left >= 100 * 60) {
             left /= 3600;

@@ -321,10 +321,11 @@ static inline bool expr_apply(expr_run *r)
             bool word = bb + kb <= 64;
             unsigned long e = word ? mpz_get_ui(b) << kb : 0;
             if (!word || (*ka > 0 && e > EXPR_MOST_SHIFT / *ka)) {
+                // A power of two past the count, or an odd part past the
+                // digit limit (|a| = 1 with no twos was answered above).
                 if (*ka > 0 && mpz_cmpabs_ui(a, 1) == 0)
                     return expr_fail(r, op.at, expr_too_many_halvings);
-                if (!word || mpz_cmpabs_ui(a, 1) != 0)
-                    return expr_too_big(r, op.at);
+                return expr_too_big(r, op.at);
             }
             if (mpz_cmpabs_ui(a, 1) == 0) {  // +-2^k: the count alone
                 if (mpz_sgn(a) < 0 && e % 2 == 0)
