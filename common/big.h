@@ -48,6 +48,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "output.h"
 
@@ -212,16 +213,134 @@ static inline void big_limbs(mpz_t view, const mpz_t x, size_t from, size_t to)
     mpz_roinit_n(view, d + from, (mp_size_t)(to - from));
 }
 
-// r = a b, r neither a nor b. The longer operand is cut in two, read in
-// place, and its halves multiplied side by side where a helper is free:
-// each half's product costs well over half the whole one's, but the two
-// run at once.
+// The product a b by two residues (BIG_RESIDUES, where the build found
+// GMP's own functions for them): a b mod B^n + 1 on a helper beside a b mod
+// B^n - 1 here, B = 2^64, 2n limbs at least those of a b; then a b from the
+// two. Each residue is half of what GMP's own long product does, so that
+// the two take a little over half its time. (Cutting an operand in two
+// gains only about 1.3: each half's product costs over two thirds of the
+// whole one's.) The declarations are GMP's, from its own sources, the same
+// from GMP 5 to 6.3; the library is linked in statically, the one built
+// against.
+#ifdef BIG_RESIDUES
+extern "C" {
+mp_limb_t __gmpn_mul_fft(mp_ptr, mp_size_t, mp_srcptr, mp_size_t, mp_srcptr, mp_size_t, int);
+void __gmpn_mulmod_bnm1(mp_ptr, mp_size_t, mp_srcptr, mp_size_t, mp_srcptr, mp_size_t, mp_ptr);
+mp_size_t __gmpn_mulmod_bnm1_next_size(mp_size_t);
+int __gmpn_fft_best_k(mp_size_t, int);
+}
+
+// Residues pay from products of this many limbs (a b's) up; below, an
+// operand is cut in two. GMP itself takes products mod B^n + 1 by its
+// transform only from some hundreds of limbs.
+#ifndef BIG_RESIDUE_LIMBS
+#define BIG_RESIDUE_LIMBS 1024
+#endif
+
+// {d, n} = {x, xn} mod B^n - 1, xn <= 2n: the limbs above the n-th added to
+// those below, and the carry brought round (B^n = 1).
+static inline void big_fold(mp_limb_t *d, mp_size_t n, const mp_limb_t *x, mp_size_t xn)
+{
+    mp_limb_t c = mpn_add(d, x, n, x + n, xn - n);
+    while (c)
+        c = mpn_add_1(d, d, n, c);
+}
+
+// r = x y mod B^n - 1 (some value of that class, below B^n), xn >= yn > 0,
+// xn + yn <= 2n.
+static inline void big_minus_residue(mpz_t r, mp_size_t n, const mp_limb_t *x, mp_size_t xn, const mp_limb_t *y,
+                                     mp_size_t yn)
+{
+    mpz_t fold, scratch;
+    mpz_inits(fold, scratch, nullptr);
+    if (xn > n) {
+        mp_limb_t *f = mpz_limbs_write(fold, n);
+        big_fold(f, n, x, xn);
+        x = f;
+        for (xn = n; xn > 0 && x[xn - 1] == 0;)
+            xn--;
+        if (xn < yn) {
+            std::swap(x, y);
+            std::swap(xn, yn);
+        }
+    }
+    mp_limb_t *d = mpz_limbs_write(r, n);
+    for (mp_size_t i = 0; i < n; i++)
+        d[i] = 0;
+    if (yn == 0) {
+        // x y = 0 mod B^n - 1
+    } else if (xn + yn <= n / 2) {
+        mpn_mul(d, x, xn, y, yn);  // GMP's residue wants more limbs than these
+    } else {
+        mp_limb_t *t = mpz_limbs_write(scratch, 2 * n + 4);
+        __gmpn_mulmod_bnm1(d, n, x, xn, y, yn, t);
+    }
+    mpz_limbs_finish(r, n);
+    mpz_clears(fold, scratch, nullptr);
+}
+
+// r = x y (r neither), by residues where a helper is free; false where
+// the product is too short for them.
+static inline bool big_mul_residues(mpz_t r, const mpz_t x, const mpz_t y)
+{
+    mp_size_t xn = (mp_size_t)mpz_size(x), yn = (mp_size_t)mpz_size(y);
+    if (xn + yn < BIG_RESIDUE_LIMBS)
+        return false;
+    if (xn < yn)
+        return big_mul_residues(r, y, x);
+    // B^2n - 1 = (B^n - 1)(B^n + 1) > x y: the product is the one number
+    // below it with both residues.
+    mp_size_t n = __gmpn_mulmod_bnm1_next_size(xn + yn);
+    n = (n + 1) / 2;
+    int k = __gmpn_fft_best_k(n, 0);
+    while (k > 0 && n % ((mp_size_t)1 << k))
+        k--;
+    if (k < 4)
+        return false;  // not a length that GMP's transform takes well
+    mpz_t plus, minus, t;
+    mpz_inits(plus, minus, t, nullptr);
+    mp_limb_t *p = mpz_limbs_write(plus, n + 1);
+    const mp_limb_t *xd = mpz_limbs_read(x), *yd = mpz_limbs_read(y);
+    big_both([&] { p[n] = __gmpn_mul_fft(p, n, xd, xn, yd, yn, k); },
+             [&] { big_minus_residue(minus, n, xd, xn, yd, yn); });
+    mpz_limbs_finish(plus, n + 1);
+    // x y = minus + (B^n - 1) t, where t = (minus - plus) / 2 mod B^n + 1
+    // (B^n - 1 = -2 there); plus is below 2 B^n.
+    mpz_t modulus;
+    mpz_init_set_ui(modulus, 1);
+    mpz_mul_2exp(modulus, modulus, 64 * (mp_bitcnt_t)n);
+    mpz_add_ui(modulus, modulus, 1);
+    mpz_sub(t, minus, plus);
+    while (mpz_sgn(t) < 0)
+        mpz_add(t, t, modulus);
+    if (mpz_odd_p(t))
+        mpz_add(t, t, modulus);
+    mpz_tdiv_q_2exp(t, t, 1);
+    mpz_mul_2exp(r, t, 64 * (mp_bitcnt_t)n);
+    mpz_sub(r, r, t);
+    mpz_add(r, r, minus);
+    mpz_clears(plus, minus, t, modulus, nullptr);
+    return true;
+}
+#else
+static inline bool big_mul_residues(mpz_t, const mpz_t, const mpz_t)
+{
+    return false;
+}
+#endif
+
+// r = a b, r neither a nor b: by residues side by side, where a helper is
+// free and the product long enough; else the longer operand is cut in two,
+// read in place, and its halves multiplied side by side: each half's
+// product costs well over half the whole one's, but the two run at once.
 static inline void big_mul(mpz_t r, const mpz_t a, const mpz_t b)
 {
     if (!big_threaded(a, b)) {
         mpz_mul(r, a, b);
         return;
     }
+    if (big_mul_residues(r, a, b))
+        return;
     const __mpz_struct *x = mpz_size(a) >= mpz_size(b) ? a : b, *y = x == a ? b : a;
     size_t n = mpz_size(x), h = n / 2;
     mpz_t lo, hi, t;
@@ -242,12 +361,62 @@ struct big_block {
     unsigned a, b;
 };
 
+// The next eight halvings of any n, and the odd steps before them, are
+// decided by n mod 2^8: n -> (3^a n + c) / 2^8, for a and c read here off
+// those bits (c < 2^8 2 (3/2)^8, as for a block below). A block takes as
+// many of these strides as it can before it goes a step at a time: a
+// quarter of the time of the leaves of a long walk went on single steps.
+struct big_stride {
+    uint16_t c;
+    uint8_t a;
+};
+struct big_strides {
+    big_stride at[256];
+    uint64_t pow3[9];
+};
+static constexpr big_strides big_make_strides(void)
+{
+    big_strides t{};
+    for (unsigned r = 0; r < 256; r++) {
+        uint64_t x = r, c = 0;
+        unsigned a = 0, b = 0;
+        while (b < 8) {
+            if (x & 1) {
+                x = 3 * x + 1;
+                c = 3 * c + ((uint64_t)1 << b);
+                a++;
+            } else {
+                x >>= 1;
+                b++;
+            }
+        }
+        t.at[r] = big_stride{(uint16_t)c, (uint8_t)a};
+    }
+    t.pow3[0] = 1;
+    for (unsigned i = 1; i < 9; i++)
+        t.pow3[i] = 3 * t.pow3[i - 1];
+    return t;
+}
+static constexpr big_strides big_stride_table = big_make_strides();
+
 // The block that the low bits of w decide: at most `most` halvings (most
 // <= 63, and below the number of bits of w that are those of the value) and
 // at most `limit` steps.
 static inline big_block big_read_block(uint64_t w, uint64_t limit, unsigned most)
 {
     big_block k = {1, 0, 0, 0, 0};
+    // Strides, while one can neither pass most nor bring a past 40, nor
+    // reach the limit (at most 16 steps).
+    while (k.b + 8 <= most && k.a + 8 <= 40 && limit - k.steps >= 16) {
+        big_stride t = big_stride_table.at[w & 255];
+        uint64_t m = big_stride_table.pow3[t.a];
+        w = (m * w + t.c) >> 8;  // wraps: only the low bits matter
+        k.c = k.c * m + ((u128)t.c << k.b);
+        k.mul *= m;
+        k.a += t.a;
+        k.b += 8;
+        k.steps += 8 + t.a;
+    }
     while (k.steps < limit) {
         if (w & 1) {
             if (k.a == 40)
@@ -387,14 +556,20 @@ static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t 
         big_map r2;
         big_map_init(&r2);
         big_dc_block(&r2, r->img, known, limit - r->steps);
+        // (Where v is short, as in a start's long runs of zeros, p1 p2
+        // alone is long: by residues.)
+        mpz_t pv, pp;
+        mpz_inits(pv, pp, nullptr);
         if (big_threaded(v, r2.p)) {
-            big_both([&] { mpz_mul(v, v, r2.p); }, [&] { mpz_mul(r->p, r->p, r2.p); });
+            big_both([&] { mpz_mul(pv, v, r2.p); }, [&] { mpz_mul(pp, r->p, r2.p); });
         } else {
-            mpz_mul(v, v, r2.p);
-            mpz_mul(r->p, r->p, r2.p);
+            big_mul(pv, v, r2.p);
+            big_mul(pp, r->p, r2.p);
         }
-        mpz_mul_2exp(v, v, known - r2.b);
+        mpz_swap(r->p, pp);
+        mpz_mul_2exp(v, pv, known - r2.b);
         mpz_add(r->img, v, r2.img);
+        mpz_clears(pv, pp, nullptr);
         r->b += r2.b;
         r->steps += r2.steps;
         big_map_clear(&r2);

@@ -147,6 +147,137 @@ TEST(big_walks, word_block_leaves_no_zero_words_on_top)
     EXPECT_EQ(mpz_cmp(n.v, ref.v), 0) << text(n.v);
 }
 
+// A word block against single steps: for words of every kind (random, runs
+// of ones that end blocks at 40 triplings, runs of zeros, few bits), every
+// room of halvings and limits about a block's length, the block's map
+// takes any value with those low bits where its steps do, and it ends only
+// where a rule ends it: at the limit, at an odd step past 40 triplings, or
+// at a halving past `most`.
+TEST(big_walks, word_block_is_that_many_single_steps)
+{
+    gmp_randstate_t rs;
+    gmp_randinit_default(rs);
+    gmp_randseed_ui(rs, 64);
+    std::vector<uint64_t> words = {0, 1, 2, 3, 7, 27, 255, 256, ~0ul, ~0ul - 1, ~0ul << 1, 1ul << 63, 0x5555555555555555};
+    num r;
+    for (int i = 0; i < 300; i++) {
+        mpz_urandomb(r.v, rs, 64);
+        words.push_back(mpz_get_ui(r.v));
+    }
+    for (uint64_t w : words)
+        for (unsigned most : {1u, 7u, 8u, 9u, 16u, 40u, 62u, 63u})
+            for (uint64_t limit : {0ul, 1ul, 15ul, 16ul, 17ul, 47ul, 48ul, 102ul, 103ul, 1000ul}) {
+                big_block k = big_read_block(w, limit, most);
+                std::string at = std::to_string(w) + ", most " + std::to_string(most) + ", limit " + std::to_string(limit);
+                ASSERT_LE(k.steps, limit) << at;
+                ASSERT_LE(k.b, most) << at;
+                ASSERT_LE(k.a, 40u) << at;
+                ASSERT_EQ(k.steps, (uint64_t)k.a + k.b) << at;
+                // n = w + 2^64 h for a random h: (mul n + c) / 2^b, exactly.
+                num n, ref, mapped, c;
+                mpz_urandomb(n.v, rs, 100);
+                mpz_mul_2exp(n.v, n.v, 64);
+                mpz_add_ui(n.v, n.v, w);
+                if (mpz_sgn(n.v) == 0)
+                    continue;
+                mpz_set(ref.v, n.v);
+                steps1(ref.v, k.steps);
+                mpz_set_ui(c.v, (unsigned long)(k.c >> 64));
+                mpz_mul_2exp(c.v, c.v, 64);
+                mpz_add_ui(c.v, c.v, (unsigned long)k.c);
+                mpz_mul_ui(mapped.v, n.v, k.mul);
+                mpz_add(mapped.v, mapped.v, c.v);
+                ASSERT_EQ(mpz_scan1(mapped.v, 0) >= k.b, true) << at;
+                mpz_tdiv_q_2exp(mapped.v, mapped.v, k.b);
+                ASSERT_EQ(mpz_cmp(mapped.v, ref.v), 0) << at;
+                // The next step is one the block may not take.
+                bool odd = mpz_odd_p(ref.v);
+                EXPECT_TRUE(k.steps == limit || (odd && k.a == 40) || (!odd && k.b == most)) << at;
+            }
+    gmp_randclear(rs);
+}
+
+#ifdef BIG_RESIDUES
+// Products by residues (the long products of a walk on two threads)
+// against GMP's own, with a helper and without one: operands of 1 to 5000
+// limbs in every balance; all ones, a power of two, and operands whose
+// residue mod B^n - 1 is 0 or a single limb (x = B^n s + t), where the
+// residue mod B^n - 1 is worked out without GMP's function for it.
+TEST(big_walks, products_by_residues_are_gmps)
+{
+    gmp_randstate_t rs;
+    gmp_randinit_default(rs);
+    gmp_randseed_ui(rs, 2);
+    for (int helpers : {0, 1}) {
+        if (helpers)
+            big_helpers_start(helpers);
+        num x, y, r, ref;
+        int taken = 0;
+        for (int i = 0; i < 400; i++) {
+            unsigned long xn = 1 + gmp_urandomm_ui(rs, 5000), yn = 1 + gmp_urandomm_ui(rs, i % 2 ? 5000 : 300);
+            switch (i % 5) {
+            case 0:
+                mpz_rrandomb(x.v, rs, 64 * xn);
+                mpz_rrandomb(y.v, rs, 64 * yn);
+                break;
+            case 1:  // all ones
+                mpz_set_ui(x.v, 1);
+                mpz_mul_2exp(x.v, x.v, 64 * xn);
+                mpz_sub_ui(x.v, x.v, 1);
+                mpz_urandomb(y.v, rs, 64 * yn);
+                break;
+            case 2:  // a power of two
+                mpz_set_ui(x.v, 1);
+                mpz_mul_2exp(x.v, x.v, 64 * xn - 1);
+                mpz_urandomb(y.v, rs, 64 * yn);
+                break;
+            default: {  // x = B^n s + t, n the residues' own for these lengths
+                mp_size_t n = (__gmpn_mulmod_bnm1_next_size((mp_size_t)(xn + yn)) + 1) / 2;
+                mpz_set_ui(x.v, i % 5 == 3 ? 1 : 5);
+                mpz_mul_2exp(x.v, x.v, 64 * (mp_bitcnt_t)n);
+                if (i % 5 == 3)
+                    mpz_sub_ui(x.v, x.v, 1);  // B^n - 1: the residue is 0
+                else
+                    mpz_add_ui(x.v, x.v, 3);
+                mpz_urandomb(y.v, rs, 64 * yn);
+            }
+            }
+            if (mpz_sgn(y.v) == 0)
+                mpz_set_ui(y.v, 1);
+            if (i % 3 == 0)
+                mpz_swap(x.v, y.v);
+            mpz_mul(ref.v, x.v, y.v);
+            if (big_mul_residues(r.v, x.v, y.v)) {
+                taken++;
+                ASSERT_EQ(mpz_cmp(r.v, ref.v), 0) << "limbs " << mpz_size(x.v) << " by " << mpz_size(y.v);
+            }
+        }
+        EXPECT_GT(taken, 300);
+        // The residue mod B^n - 1 alone, where the operands' limbs are too
+        // few for GMP's function (a folded operand of one limb).
+        for (mp_size_t n : {1000, 1024, 4096}) {
+            num m, got;
+            mpz_set_ui(m.v, 1);
+            mpz_mul_2exp(m.v, m.v, 64 * (mp_bitcnt_t)n);
+            mpz_sub_ui(m.v, m.v, 1);
+            mpz_set_ui(x.v, 7);
+            mpz_mul_2exp(x.v, x.v, 64 * (mp_bitcnt_t)n);
+            mpz_add_ui(x.v, x.v, 9);  // folds to 16
+            mpz_urandomb(y.v, rs, 64 * 100);
+            big_minus_residue(got.v, n, mpz_limbs_read(x.v), (mp_size_t)mpz_size(x.v), mpz_limbs_read(y.v),
+                              (mp_size_t)mpz_size(y.v));
+            mpz_mul(ref.v, x.v, y.v);
+            mpz_sub(ref.v, ref.v, got.v);
+            EXPECT_TRUE(mpz_divisible_p(ref.v, m.v)) << n;
+            EXPECT_LT(mpz_cmp(got.v, m.v), 1) << n;
+        }
+        if (helpers)
+            big_helpers_stop();
+    }
+    gmp_randclear(rs);
+}
+#endif
+
 TEST(big_walks, distance_is_that_of_single_steps)
 {
     for (const start &t : starts()) {
