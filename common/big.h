@@ -64,11 +64,12 @@
 static_assert(BIG_LEAF_BITS >= 2, "a leaf must decide at least one step");
 
 // Products of fewer bits than this run in one thread: handing one to a
-// helper and back costs about a microsecond, a product of 2^14 bits about
-// twenty. (A test build sets it low, so that starts of a few thousand bits
-// take the threaded path.)
+// helper and back costs about a microsecond, a product of 2^13 bits about
+// five. (2^13 took 3% less time than 2^14 on 2^30000000+1 with -j2, and
+// 2^12 no less. A test build sets it low, so that starts of a few thousand
+// bits take the threaded path.)
 #ifndef BIG_PAR_BITS
-#define BIG_PAR_BITS (1 << 14)
+#define BIG_PAR_BITS (1 << 13)
 #endif
 
 // Helpers: threads that wait, for as long as one long walk lasts, for
