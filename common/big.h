@@ -247,9 +247,9 @@ static inline void big_fold(mp_limb_t *d, mp_size_t n, const mp_limb_t *x, mp_si
         c = mpn_add_1(d, d, n, c);
 }
 
-// r = x y mod B^n - 1 (some value of that class, below B^n), xn >= yn > 0,
-// xn + yn <= 2n.
-static inline void big_minus_residue(mpz_t r, mp_size_t n, const mp_limb_t *x, mp_size_t xn, const mp_limb_t *y,
+// {d, n} = x y mod B^n - 1 (some value of that class, below B^n), xn >=
+// yn > 0, xn + yn <= 2n.
+static inline void big_minus_residue(mp_limb_t *d, mp_size_t n, const mp_limb_t *x, mp_size_t xn, const mp_limb_t *y,
                                      mp_size_t yn)
 {
     mpz_t fold, scratch;
@@ -265,9 +265,7 @@ static inline void big_minus_residue(mpz_t r, mp_size_t n, const mp_limb_t *x, m
             std::swap(xn, yn);
         }
     }
-    mp_limb_t *d = mpz_limbs_write(r, n);
-    for (mp_size_t i = 0; i < n; i++)
-        d[i] = 0;
+    mp_size_t written = yn == 0 ? 0 : xn + yn < n ? xn + yn : n;
     if (yn == 0) {
         // x y = 0 mod B^n - 1
     } else if (xn + yn <= n / 2) {
@@ -276,7 +274,8 @@ static inline void big_minus_residue(mpz_t r, mp_size_t n, const mp_limb_t *x, m
         mp_limb_t *t = mpz_limbs_write(scratch, 2 * n + 4);
         __gmpn_mulmod_bnm1(d, n, x, xn, y, yn, t);
     }
-    mpz_limbs_finish(r, n);
+    for (mp_size_t i = written; i < n; i++)
+        d[i] = 0;
     mpz_clears(fold, scratch, nullptr);
 }
 
@@ -298,29 +297,38 @@ static inline bool big_mul_residues(mpz_t r, const mpz_t x, const mpz_t y)
         k--;
     if (k < 4)
         return false;  // not a length that GMP's transform takes well
-    mpz_t plus, minus, t;
-    mpz_inits(plus, minus, t, nullptr);
-    mp_limb_t *p = mpz_limbs_write(plus, n + 1);
+    mpz_t plus_room, minus_room;
+    mpz_inits(plus_room, minus_room, nullptr);
+    mp_limb_t *plus = mpz_limbs_write(plus_room, n + 1), *minus = mpz_limbs_write(minus_room, n);
     const mp_limb_t *xd = mpz_limbs_read(x), *yd = mpz_limbs_read(y);
-    big_both([&] { p[n] = __gmpn_mul_fft(p, n, xd, xn, yd, yn, k); },
+    big_both([&] { plus[n] = __gmpn_mul_fft(plus, n, xd, xn, yd, yn, k); },
              [&] { big_minus_residue(minus, n, xd, xn, yd, yn); });
-    mpz_limbs_finish(plus, n + 1);
-    // x y = minus + (B^n - 1) t, where t = (minus - plus) / 2 mod B^n + 1
-    // (B^n - 1 = -2 there); plus is below 2 B^n.
-    mpz_t modulus;
-    mpz_init_set_ui(modulus, 1);
-    mpz_mul_2exp(modulus, modulus, 64 * (mp_bitcnt_t)n);
-    mpz_add_ui(modulus, modulus, 1);
-    mpz_sub(t, minus, plus);
-    while (mpz_sgn(t) < 0)
-        mpz_add(t, t, modulus);
-    if (mpz_odd_p(t))
-        mpz_add(t, t, modulus);
-    mpz_tdiv_q_2exp(t, t, 1);
-    mpz_mul_2exp(r, t, 64 * (mp_bitcnt_t)n);
-    mpz_sub(r, r, t);
-    mpz_add(r, r, minus);
-    mpz_clears(plus, minus, t, modulus, nullptr);
+    // x y = minus + (B^n - 1) t, where t = (minus - plus) / 2 mod M = B^n
+    // + 1 (B^n - 1 = -2 there), worked out in place in plus's n + 1 limbs
+    // (GMP's residue mod M is at most B^n): a few passes over n limbs,
+    // where whole numbers took three times the time.
+    //  - minus - plus = (minus - plus_lo - borrow B^n) - plus_n B^n, which
+    //    is minus - plus_lo + borrow + plus_n mod M: at most M, and M is 0.
+    //    (Only where plus were above B^n, which GMP's residue never is; a
+    //    wrong product would cost a wrong answer, the test nothing.)
+    mp_limb_t *t = plus, top = plus[n];
+    mp_limb_t borrow = mpn_sub_n(t, minus, plus, n);
+    t[n] = mpn_add_1(t, t, n, borrow + top);
+    if (t[n] && t[0] == 1 && mpn_zero_p(t + 1, n - 1))
+        t[n] = t[0] = 0;
+    //  - halved mod M: an odd value plus M, which is odd, is even.
+    if (t[0] & 1) {
+        mpn_add_1(t, t, n + 1, 1);
+        t[n] += 1;
+    }
+    mpn_rshift(t, t, n + 1, 1);
+    //  - x y < B^2n: minus - t, and t B^n, that is t_lo - t_n above it,
+    //    mod B^2n.
+    mp_limb_t *d = mpz_limbs_write(r, 2 * n);
+    borrow = mpn_sub_n(d, minus, t, n);
+    mpn_sub_1(d + n, t, n, borrow + t[n]);
+    mpz_limbs_finish(r, 2 * n);
+    mpz_clears(plus_room, minus_room, nullptr);
     return true;
 }
 #else
@@ -351,6 +359,20 @@ static inline void big_mul(mpz_t r, const mpz_t a, const mpz_t b)
     big_both([&] { mpz_mul(t, hi, y); }, [&] { mpz_mul(r, lo, y); });
     mpz_mul_2exp(t, t, h * 64);
     mpz_add(r, r, t);
+    mpz_clear(t);
+}
+
+// x = x y, by big_mul.
+static inline void big_mul_by(mpz_t x, const mpz_t y)
+{
+    if (!big_threaded(x, y)) {
+        mpz_mul(x, x, y);
+        return;
+    }
+    mpz_t t;
+    mpz_init(t);
+    big_mul(t, x, y);
+    mpz_swap(x, t);
     mpz_clear(t);
 }
 
@@ -559,18 +581,14 @@ static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t 
         big_dc_block(&r2, r->img, known, limit - r->steps);
         // (Where v is short, as in a start's long runs of zeros, p1 p2
         // alone is long: by residues.)
-        mpz_t pv, pp;
-        mpz_inits(pv, pp, nullptr);
         if (big_threaded(v, r2.p)) {
-            big_both([&] { mpz_mul(pv, v, r2.p); }, [&] { mpz_mul(pp, r->p, r2.p); });
+            big_both([&] { mpz_mul(v, v, r2.p); }, [&] { mpz_mul(r->p, r->p, r2.p); });
         } else {
-            big_mul(pv, v, r2.p);
-            big_mul(pp, r->p, r2.p);
+            big_mul_by(v, r2.p);
+            big_mul_by(r->p, r2.p);
         }
-        mpz_swap(r->p, pp);
-        mpz_mul_2exp(v, pv, known - r2.b);
+        mpz_mul_2exp(v, v, known - r2.b);
         mpz_add(r->img, v, r2.img);
-        mpz_clears(pv, pp, nullptr);
         r->b += r2.b;
         r->steps += r2.steps;
         big_map_clear(&r2);

@@ -264,8 +264,10 @@ TEST(big_walks, products_by_residues_are_gmps)
             mpz_mul_2exp(x.v, x.v, 64 * (mp_bitcnt_t)n);
             mpz_add_ui(x.v, x.v, 9);  // folds to 16
             mpz_urandomb(y.v, rs, 64 * 100);
-            big_minus_residue(got.v, n, mpz_limbs_read(x.v), (mp_size_t)mpz_size(x.v), mpz_limbs_read(y.v),
+            mp_limb_t *d = mpz_limbs_write(got.v, n);
+            big_minus_residue(d, n, mpz_limbs_read(x.v), (mp_size_t)mpz_size(x.v), mpz_limbs_read(y.v),
                               (mp_size_t)mpz_size(y.v));
+            mpz_limbs_finish(got.v, n);
             mpz_mul(ref.v, x.v, y.v);
             mpz_sub(ref.v, ref.v, got.v);
             EXPECT_TRUE(mpz_divisible_p(ref.v, m.v)) << n;
