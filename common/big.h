@@ -306,11 +306,12 @@ static inline bool big_mul_residues(mpz_t r, const mpz_t x, const mpz_t y)
     // x y = minus + (B^n - 1) t, where t = (minus - plus) / 2 mod M = B^n
     // + 1 (B^n - 1 = -2 there), worked out in place in plus's n + 1 limbs
     // (GMP's residue mod M is at most B^n): a few passes over n limbs,
-    // where whole numbers took three times the time.
+    // where whole numbers made about eight over 2n, 3 to 7 ms beside the
+    // 84 of a product of 2^25 bits.
     //  - minus - plus = (minus - plus_lo - borrow B^n) - plus_n B^n, which
     //    is minus - plus_lo + borrow + plus_n mod M: at most M, and M is 0.
-    //    (Only where plus were above B^n, which GMP's residue never is; a
-    //    wrong product would cost a wrong answer, the test nothing.)
+    //    (M is met only where plus is above B^n, which GMP's residue never
+    //    is; the test costs nothing, and a wrong product a wrong answer.)
     mp_limb_t *t = plus, top = plus[n];
     mp_limb_t borrow = mpn_sub_n(t, minus, plus, n);
     t[n] = mpn_add_1(t, t, n, borrow + top);
@@ -387,8 +388,8 @@ struct big_block {
 // The next eight halvings of any n, and the odd steps before them, are
 // decided by n mod 2^8: n -> (3^a n + c) / 2^8, for a and c read here off
 // those bits (c < 2^8 2 (3/2)^8, as for a block below). A block takes as
-// many of these strides as it can before it goes a step at a time: a
-// quarter of the time of the leaves of a long walk went on single steps.
+// many of these strides as it can before it goes a step at a time: the
+// leaves of 2^30000000+1 took 0.25 s so, 0.41 s a step at a time.
 struct big_stride {
     uint16_t c;
     uint8_t a;
