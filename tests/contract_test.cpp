@@ -407,12 +407,14 @@ int check_progress(const std::string &shown, const std::string &lead)
 TEST_P(each_program, progress_on_a_terminal)
 {
     const program p = GetParam();
-    outcome plain = run(p.path, "7 23\n2^10000000+1 1\n");
-    EXPECT_EQ(plain.out.rfind(L7_23 + "2^10000000+1 needs ", 0), 0u) << plain.out;
+    // A walk of seconds here (2^10000000+1, of about one, showed nothing
+    // on a quiet machine).
+    outcome plain = run(p.path, "7 23\n2^30000000+1 1\n");
+    EXPECT_EQ(plain.out.rfind(L7_23 + "2^30000000+1 needs ", 0), 0u) << plain.out;
     EXPECT_EQ(plain.err, "");
     FILE *out = tmpfile();
     int status;
-    std::string shown = on_a_terminal(p.path, "7 23\n2^10000000+1 1\n", out, &status);
+    std::string shown = on_a_terminal(p.path, "7 23\n2^30000000+1 1\n", out, &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(slurp(out), plain.out);
     EXPECT_GE(check_progress(shown, std::string(p.name) + ": line 2: "), 1) << shown;
