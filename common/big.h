@@ -46,11 +46,11 @@
 #include <cstdint>
 #include <gmp.h>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
+#include "memory.h"
 #include "output.h"
+#include "threads.h"
 
 // A test build sets these small so that every level of the divide and
 // conquer runs on numbers of a few hundred bits. 2048 and 16384 measured
@@ -77,17 +77,22 @@ static_assert(BIG_LEAF_BITS >= 2, "a leaf must decide at least one step");
 // every level of its divide and conquer is about the same, so the products
 // of a few thousand bits are worth handing over too: a thread started for
 // each would cost more than they do. A helper, and a walker waiting for
-// one, spins a while (a handing over is then one cache line each way), and
-// then sleeps, so that more threads than cores cost no time. big_spare
-// counts the helpers free to take a product.
-enum { BIG_FREE, BIG_CLAIMED, BIG_POSTED, BIG_DONE, BIG_QUIT };
+// one, spins a while (a handing over is then one cache line each way),
+// yielding now and then, and then sleeps, so that more threads than cores
+// cost no time. A product that no helper has begun when the walker is
+// ready for it is taken back and made by the walker: a helper kept off its
+// CPU by other work (a loaded machine, more threads than CPUs) is never
+// waited for, and the walk goes at least as fast as it does alone.
+// big_spare counts the helpers free to take a product.
+enum { BIG_FREE, BIG_CLAIMED, BIG_POSTED, BIG_RUNNING, BIG_DONE, BIG_QUIT };
 struct big_helper {
     std::atomic<int> state{BIG_FREE}, sleepers{0};
     std::mutex m;
     std::condition_variable wake;
     void (*fn)(void *);
     void *arg;
-    std::thread thread;
+    bool failed;  // memory ran out in fn: the walker ends the run
+    pthread_t thread;
 };
 enum { BIG_HELPERS = 7 };  // nested products split at most three deep
 static big_helper big_helpers[BIG_HELPERS];
@@ -96,17 +101,17 @@ static std::atomic<int> big_spare{0};
 // Set in the thread that started the helpers: only its walk hands them
 // products (a worker's walk in GMP, jobs.h, never does).
 static thread_local bool big_owner;
+// Spins of a wait before it sleeps: about a millisecond.
+enum { BIG_SPINS = 1 << 15 };
 
 // Waits until h's state is one of a and b.
 static inline int big_wait(big_helper *h, int a, int b)
 {
     int s;
-    for (unsigned spins = 0; spins < (1u << 16); spins++) {
+    for (unsigned spins = 0; spins < BIG_SPINS; spins++) {
         if ((s = h->state.load()) == a || s == b)
             return s;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
+        pause_a_little(spins);
     }
     h->sleepers++;
     {
@@ -129,47 +134,64 @@ static inline void big_set(big_helper *h, int state)
     }
 }
 
+// A helper: takes the products posted to it, unless the walker has taken
+// one back first. Memory that runs out in one is the walker's to report.
 static inline void big_helper_loop(big_helper *h)
 {
     while (big_wait(h, BIG_POSTED, BIG_QUIT) == BIG_POSTED) {
-        h->fn(h->arg);
+        int posted = BIG_POSTED;
+        if (!h->state.compare_exchange_strong(posted, BIG_RUNNING))
+            continue;  // taken back
+        h->failed = false;
+        try {
+            h->fn(h->arg);
+        } catch (const no_memory &) {
+            h->failed = true;
+        } catch (const std::bad_alloc &) {
+            h->failed = true;
+        }
         big_set(h, BIG_DONE);
     }
 }
 
-// Starts up to n helpers, no more than the cores beside this thread's
+struct big_helper_body {
+    big_helper *h;
+    void operator()() const { big_helper_loop(h); }
+};
+static big_helper_body big_bodies[BIG_HELPERS];
+
+// Starts up to n helpers, no more than the CPUs beside this thread's
 // (fewer where threads cannot be had).
 static inline void big_helpers_start(int n)
 {
-    int cores = (int)std::thread::hardware_concurrency();
-    n = cores > 0 && n > cores - 1 ? cores - 1 : n;
+    int beside = cpus() - 1;
+    n = n > beside ? beside : n;
     n = n < BIG_HELPERS ? n : BIG_HELPERS;
     for (big_started = 0; big_started < n; big_started++) {
         big_owner = true;
         big_helper &h = big_helpers[big_started];
         h.state.store(BIG_FREE);
-        try {
-            h.thread = std::thread(big_helper_loop, &h);
-        } catch (const std::system_error &) {
+        big_bodies[big_started].h = &h;
+        if (thread_start(&h.thread, &big_bodies[big_started]) != 0)
             break;
-        }
     }
     big_spare = big_started;
 }
-
 static inline void big_helpers_stop(void)
 {
     big_owner = false;
     big_spare = 0;
     for (int i = 0; i < big_started; i++) {
         big_set(&big_helpers[i], BIG_QUIT);
-        big_helpers[i].thread.join();
+        pthread_join(big_helpers[i].thread, nullptr);
     }
     big_started = 0;
 }
 
-// f() on a helper beside g() in this thread, where one is free; else one
-// after the other, in this thread.
+// f() on a helper beside g() in this thread, where one is free and begins
+// f before g is done; else one after the other, in this thread. Memory
+// that runs out in f on the helper ends the run here, as it would have had
+// f run here.
 template <typename F, typename G>
 static void big_both(F f, G g)
 {
@@ -189,9 +211,17 @@ static void big_both(F f, G g)
     h->arg = &f;
     big_set(h, BIG_POSTED);
     g();
-    big_wait(h, BIG_DONE, BIG_DONE);
+    int posted = BIG_POSTED;
+    bool back = h->state.compare_exchange_strong(posted, BIG_CLAIMED);
+    if (!back)
+        big_wait(h, BIG_DONE, BIG_DONE);
+    bool failed = !back && h->failed;
     h->state.store(BIG_FREE);
     big_spare++;
+    if (back)
+        f();
+    if (failed)
+        out_of_memory();
 }
 
 // Whether products of operands of these sizes are cut into threads.

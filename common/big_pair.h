@@ -24,8 +24,6 @@
 #include <ctime>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "big.h"
 #include "command_line.h"
@@ -191,14 +189,15 @@ static void progress_arm(long long line)
     std::lock_guard<std::mutex> hold(progress_lock);
     progress_line = line;
     if (!ticker_started) {
-        try {
-            std::thread(ticker).detach();
-            ticker_started = true;
-        } catch (const std::system_error &) {
+        static void (*const tick)(void) = ticker;
+        pthread_t t;
+        if (thread_start(&t, &tick) != 0) {
             progress_to_terminal = false;  // no line, then
             progress_armed = false;
             return;
         }
+        pthread_detach(t);
+        ticker_started = true;
     }
     ticker_armed = true;
     progress_wake.notify_one();
@@ -234,23 +233,29 @@ static inline void progress_walk(size_t bits, double lo, double hi)
 }
 
 // Does beside() in a thread of its own while here() runs in this one; where
-// no thread can be started, beside() after here(), in this one.
+// no thread can be started, beside() after here(), in this one. Memory that
+// runs out beside ends the run here, once here() is done.
 template <typename F, typename G>
 static void side_by_side(F beside, G here)
 {
-    std::thread other;
-    try {
-        other = std::thread([&] {
+    bool failed = false;
+    auto other = [&] {
+        try {
             beside();
-            thread_ends();
-        });
-    } catch (const std::system_error &) {
-    }
+        } catch (const no_memory &) {
+            failed = true;
+        } catch (const std::bad_alloc &) {
+            failed = true;
+        }
+        thread_ends();
+    };
+    pthread_t t;
+    bool started = thread_start(&t, &other) == 0;
     here();
-    if (other.joinable())
-        other.join();
-    else
+    if (!started)
         beside();
+    else if (pthread_join(t, nullptr) == 0 && failed)
+        out_of_memory();
 }
 
 // Answers the big pair in hand, into qbig[0]: the pair of odd parts (big_a,

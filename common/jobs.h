@@ -17,13 +17,10 @@
 #define JOBS_H
 
 #include <condition_variable>
-#include <memory>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <poll.h>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 #include "meet.h"
 
@@ -55,7 +52,7 @@ struct job {
 
 // Job k, for written <= k < queued, is in ring[k % ring_size]; those below
 // taken are answered or being answered. no_more ends the workers.
-static std::unique_ptr<job[]> ring;
+static job *ring;
 static size_t ring_size, queued, taken, written;
 static bool no_more;
 static std::mutex jobs_mutex;
@@ -179,20 +176,27 @@ static int run_jobs(void (*answer)(int n), F small)
 {
     answer_in_hand = answer;
     ring_size = 2 * (size_t)jobs + 2;  // a batch in hand for each, and as many waiting
-    ring.reset(new (std::nothrow) job[ring_size]);
-    if (!ring)
+    // By malloc: new, even new (std::nothrow), throws inside where memory
+    // runs out, and where the room for the exception cannot be had either,
+    // that ends in std::terminate.
+    ring = static_cast<job *>(malloc(ring_size * sizeof(job)));
+    pthread_t *workers = static_cast<pthread_t *>(malloc((size_t)jobs * sizeof(pthread_t)));
+    if (!ring || !workers)
         out_of_memory();
+    for (size_t i = 0; i < ring_size; i++)
+        new (&ring[i]) job;
     queued = taken = written = 0;
     no_more = false;
-    std::vector<std::thread> workers;
-    workers.reserve((size_t)jobs);
+    static void (*const work)(void) = worker;
+    int started = 0;
     for (int t = 1; t < jobs && !stopped; t++) {  // the reader is the first
-        try {
-            workers.emplace_back(worker);
-        } catch (const std::system_error &e) {
-            complain(0, nullptr, 0, "cannot start a thread: ", strerror(e.code().value()));
-            stopped = true;
+        int e = thread_start(&workers[started], &work);
+        if (e == 0) {
+            started++;
+            continue;
         }
+        complain(0, nullptr, 0, "cannot start a thread: ", strerror(e));
+        stopped = true;
     }
     drain = write_all;
     input_ready = input_at_hand;
@@ -208,6 +212,8 @@ static int run_jobs(void (*answer)(int n), F small)
             break;
         if (big_pair) {
             flush();  // its answer, and its progress, after every batch before it
+            if (stopped)  // a job before it found no memory, or a write failed
+                break;
             answer_big(small);
             report_batch(1);
             flush();  // and before every batch after it
@@ -231,11 +237,14 @@ static int run_jobs(void (*answer)(int n), F small)
         no_more = true;
     }
     job_queued.notify_all();
-    for (auto &w : workers)
-        w.join();
+    for (int t = 0; t < started; t++)
+        pthread_join(workers[t], nullptr);
     drain = nullptr;
     input_ready = nullptr;
-    ring.reset();
+    for (size_t i = 0; i < ring_size; i++)
+        ring[i].~job();
+    free(ring);
+    free(workers);
     return s;
 }
 

@@ -11,20 +11,23 @@
 #include <unistd.h>
 
 #include "output.h"
+#include "threads.h"
 
 // Set while a thread answers a job of the threaded run (jobs.h): memory
 // that cannot be had there ends the job (no_memory), and the reader ends
 // the run where that job's answers were to be written.
 static thread_local bool in_job;
-struct no_memory {};
 
 // Ends the run when memory cannot be had (GMP would end it the same way a
 // moment later, without a word): the answers so far, one diagnostic,
 // status 1. By _exit, not exit: the workers of a threaded run still wait on
 // the locks that exit would destroy, and every byte is written already.
+// Only the reader ends it, so that it ends once, after the answers the
+// reader holds: another thread throws no_memory, to the reader by way of
+// whoever waits for its work (threads.h).
 static void out_of_memory(void)
 {
-    if (in_job)
+    if (in_job || off_reader)
         throw no_memory();
     complain(0, nullptr, 0, "out of memory");
     _exit(finish());
