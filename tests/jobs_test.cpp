@@ -707,21 +707,83 @@ TEST_P(jobs, output_read_with_pauses)
     }
 }
 
+// Runs of input with args under limits of data memory around the least
+// that answers it all, each held to what a run that runs out of memory
+// owes: the whole answer, or the start of it and one diagnostic, status 1.
+// A threaded run does not take the same memory each time, so no limit is
+// assumed to give the same outcome twice: every run is checked, those of
+// the search for the least limit too, and the counts are of what was seen.
+struct memory_scan {
+    int runs = 0, short_runs = 0, kept = 0;  // kept: short runs that wrote answers
+};
+
+// Whether a run under a limit of memory failed before the program ran:
+// the loader's status 127, or the kernel's SIGSEGV at exec, with nothing
+// written.
+bool not_loaded(const outcome &o)
+{
+    return o.out.empty() && (o.status == 127 || (o.status == 128 + SIGSEGV && o.err.empty()));
+}
+
+// Checks one run against whole, the answer with no limit.
+void check_memory_run(const std::string &name, const outcome &whole, const outcome &o, memory_scan *seen)
+{
+    seen->runs++;
+    if (o.status == 0) {
+        EXPECT_TRUE(o.out == whole.out) << o.out.size() << " bytes against " << whole.out.size();
+        EXPECT_EQ(o.err, "");
+        return;
+    }
+    seen->short_runs++;
+    seen->kept += !o.out.empty();
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.err == name + ": out of memory\n" ||
+                (o.err.rfind(name + ": cannot start a thread: ", 0) == 0 && o.err.find('\n') == o.err.size() - 1))
+        << o.err;
+    EXPECT_TRUE(o.out == whole.out.substr(0, o.out.size())) << o.out.size() << " bytes";
+}
+
+// Searches for the least limit that answers input whole, to 64 KB, then
+// runs it at steps of 64 KB below that, steps times: every run checked.
+memory_scan scan_memory(const program &p, const std::string &input, const std::vector<std::string> &args,
+                        int steps)
+{
+    const outcome whole = run(p.path, input, SEPARATE, {"-j1"});
+    EXPECT_EQ(whole.status, 0);
+    memory_scan seen;
+    rlim_t loaded = RLIM_INFINITY;  // the least limit a run was seen to load in
+    auto at = [&](rlim_t limit) {
+        SCOPED_TRACE(std::to_string(limit >> 10) + " KB");
+        outcome o = run(p.path, input, SEPARATE, args, limit);
+        if (not_loaded(o)) {
+            EXPECT_LT(limit, loaded) << "failed to load above a limit it ran in";
+            return false;
+        }
+        loaded = limit < loaded ? limit : loaded;
+        check_memory_run(p.name, whole, o, &seen);
+        return o.status == 0;
+    };
+    rlim_t lo = 1 << 20, hi = 1024 << 20;
+    EXPECT_TRUE(at(hi));
+    while (hi - lo > 64 << 10) {
+        rlim_t mid = (lo + hi) / 2;
+        (at(mid) ? hi : lo) = mid;
+    }
+    for (int k = 1; k <= steps; k++)
+        at(hi - ((rlim_t)k << 16));
+    return seen;
+}
+
 // Memory that runs out once the reader has answered jobs itself (a full
 // ring): while it reads a long literal after them, and while the lines of
 // jobs past their buffers go on in their overflows, in whichever thread.
-// From the least memory that answers it all down, in steps of 64 KB, every
-// run ends as a run that ran out of memory does: the answers so far, one
-// diagnostic, status 1; or, where memory was taken another way this time,
-// the whole answer.
 TEST_P(jobs, memory_runs_out_after_the_reader_answers_jobs)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's own memory passes the limits";
 #endif
     const program p = GetParam();
-    const std::string name = p.name;
-    const bool marks = name == "markmeet";
+    const bool marks = std::string(p.name) == "markmeet";
     for (int n : {2, 3, 8}) {
         const int ring = ring_of(n);
         struct row {
@@ -737,32 +799,69 @@ TEST_P(jobs, memory_runs_out_after_the_reader_answers_jobs)
             table.push_back({"lines past their jobs' buffers", repeat(block_of_long_lines(), ring + 2)});
         for (const auto &t : table) {
             SCOPED_TRACE(std::string(t.name) + ", " + jobs_arg(n));
-            const outcome whole = run(p.path, t.input, SEPARATE, {"-j1"});
-            ASSERT_EQ(whole.status, 0);
-            rlim_t lo = 1 << 20, hi = 512 << 20;
-            ASSERT_EQ(run(p.path, t.input, SEPARATE, {jobs_arg(n)}, hi).status, 0);
-            while (hi - lo > 64 << 10) {
-                rlim_t mid = (lo + hi) / 2;
-                (run(p.path, t.input, SEPARATE, {jobs_arg(n)}, mid).status == 0 ? hi : lo) = mid;
-            }
-            int short_runs = 0;
-            for (int k = 1; k <= 16; k++) {
-                SCOPED_TRACE(std::to_string(k * 64) + " KB short");
-                outcome o = run(p.path, t.input, SEPARATE, {jobs_arg(n)}, hi - ((rlim_t)k << 16));
-                if (o.status == 0) {
-                    EXPECT_TRUE(o.out == whole.out);
-                    EXPECT_EQ(o.err, "");
+            memory_scan seen = scan_memory(p, t.input, {jobs_arg(n)}, 16);
+            EXPECT_GT(seen.short_runs, 0);  // the search went below what a run takes
+            EXPECT_GT(seen.kept, 0);        // and some run that ran out wrote the answers before
+        }
+    }
+}
+
+// Memory that runs out while threads beside the reader work for one big
+// pair: the helpers of a long walk, and the walk of a second long start.
+// However many threads fail at once, the run ends once, by the reader:
+// one diagnostic, after every answer made before it (one of them once came
+// twice, from two threads, and the answers the reader held were lost); no
+// big pair is begun once a job before it has found no memory; a side walk
+// whose thread cannot be had is walked after the other, never left out.
+TEST_P(jobs, memory_runs_out_beside_the_reader)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory passes the limits";
+#endif
+    const program p = GetParam();
+    const std::string inputs[] = {"7 23\n27 30\n2^2^21-1 1\n5 5\n",  // helpers
+                                  "7 23\n2^20000+1 3\n2^20000+1 2^20001+1\n5 5\n"};  // a side walk
+    for (const std::string &input : inputs) {
+        for (int n : {2, 3, 8, 16}) {
+            SCOPED_TRACE(input.substr(11, 20) + ", " + jobs_arg(n));
+            memory_scan seen = scan_memory(p, input, {jobs_arg(n)}, 16);
+            EXPECT_GT(seen.short_runs, 0);
+        }
+    }
+}
+
+// With hardly any memory at all, from the least in which the program loads
+// up: never std::terminate or another crash of the program's own, only its
+// answers, "out of memory" or "cannot start a thread", once. (Below the
+// least, the loader fails before the program runs: status 127, or a
+// SIGSEGV from the kernel with nothing written.)
+TEST_P(jobs, almost_no_memory)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory passes the limits";
+#endif
+    const program p = GetParam();
+    const std::string name = p.name;
+    for (const std::string input : {"", "7 23\n"}) {
+        const outcome whole = run(p.path, input, SEPARATE, {"-j1"});
+        for (int n : {2, 3, 8}) {
+            SCOPED_TRACE("\"" + input.substr(0, 4) + "\", " + jobs_arg(n));
+            rlim_t loaded = 0;  // the least limit in which the program ran
+            memory_scan seen;
+            for (rlim_t limit = 256 << 10;; limit += 64 << 10) {
+                SCOPED_TRACE(std::to_string(limit >> 10) + " KB");
+                ASSERT_LT(limit, (rlim_t)512 << 20);
+                outcome o = run(p.path, input, SEPARATE, {jobs_arg(n)}, limit);
+                if (not_loaded(o)) {
+                    EXPECT_EQ(loaded, 0u) << "failed to load above a limit it ran in";
                     continue;
                 }
-                short_runs++;
-                EXPECT_EQ(o.status, 1);
-                EXPECT_TRUE(o.err == name + ": out of memory\n" ||
-                            (o.err.rfind(name + ": cannot start a thread: ", 0) == 0 &&
-                             o.err.find('\n') == o.err.size() - 1))
-                    << o.err;
-                EXPECT_TRUE(o.out == whole.out.substr(0, o.out.size())) << o.out.size() << " bytes";
+                loaded = loaded ? loaded : limit;
+                check_memory_run(name, whole, o, &seen);
+                if (o.status == 0)
+                    break;
             }
-            EXPECT_GT(short_runs, 0);  // the steps reach below what a run takes
+            EXPECT_GT(seen.short_runs, 0);
         }
     }
 }
