@@ -280,6 +280,245 @@ TEST(big_walks, products_by_residues_are_gmps)
 }
 #endif
 
+#ifdef BIG_RESIDUES
+// The n of the residues that big_mul_residues takes for a product of L
+// limbs: half of GMP's length for one mod B^2n - 1.
+mp_size_t residue_limbs(mp_size_t L)
+{
+    return (__gmpn_mulmod_bnm1_next_size(L) + 1) / 2;
+}
+
+// r = B^n + 1 or B^n - 1.
+void b_power(mpz_t r, mp_size_t n, int plus_one)
+{
+    mpz_set_ui(r, 1);
+    mpz_mul_2exp(r, r, 64 * (mp_bitcnt_t)n);
+    if (plus_one)
+        mpz_add_ui(r, r, 1);
+    else
+        mpz_sub_ui(r, r, 1);
+}
+
+// A random number of exactly `limbs` limbs.
+void random_limbs(mpz_t r, gmp_randstate_t rs, mp_size_t limbs)
+{
+    mpz_urandomb(r, rs, 64 * (mp_bitcnt_t)limbs);
+    mpz_setbit(r, 64 * (mp_bitcnt_t)limbs - 1);
+}
+
+// y = -1/x mod B^n + 1; false where x has no inverse there.
+bool minus_inverse(mpz_t y, const mpz_t x, mp_size_t n)
+{
+    num m;
+    b_power(m.v, n, 1);
+    if (!mpz_invert(y, x, m.v))
+        return false;
+    mpz_sub(y, m.v, y);
+    return true;
+}
+
+// x y mod B^n + 1 (plus_one) or B^n - 1.
+void product_mod(mpz_t r, const mpz_t x, const mpz_t y, mp_size_t n, int plus_one)
+{
+    num m;
+    b_power(m.v, n, plus_one);
+    mpz_mul(r, x, y);
+    mpz_mod(r, r, m.v);
+}
+
+// Stops the helpers however the test ends.
+struct helpers_running {
+    explicit helpers_running(int n) { big_helpers_start(n); }
+    ~helpers_running() { big_helpers_stop(); }
+};
+
+struct residue_case {
+    std::string name;
+    int kind;
+    mp_size_t n;
+    num x, y;
+};
+
+// The kinds of product at an end of its residues.
+enum {
+    MINUS_ONE,           // x y = -1 mod B^n + 1: GMP's residue is B^n, a top limb of 1 over n zeros
+    MINUS_ONE_AND_ZERO,  // and x y = 0 mod B^n - 1: GMP's residue there is B^n - 1
+    ZERO,                // x y = 0 mod B^n + 1
+    KINDS
+};
+
+// Operands of that kind for a product of L limbs (their n is L's), or false
+// where the kind cannot be had at that length.
+bool residue_ends(int kind, mp_size_t L, gmp_randstate_t rs, residue_case *c)
+{
+    mp_size_t n = residue_limbs(L);
+    c->kind = kind;
+    c->n = n;
+    switch (kind) {
+    case MINUS_ONE:  // x at random, y = -1/x, of n limbs
+        do
+            random_limbs(c->x.v, rs, L - n);
+        while (!minus_inverse(c->y.v, c->x.v, n) || (mp_size_t)mpz_size(c->y.v) != n);
+        break;
+    case MINUS_ONE_AND_ZERO:
+        // The one product below B^2n - 1 that is both, (B^n - 1)(B^n / 2 +
+        // 1), has 2n limbs: a length of 2n must take this n.
+        if (residue_limbs(2 * n) != n)
+            return false;
+        b_power(c->x.v, n, 0);
+        mpz_set_ui(c->y.v, 1);
+        mpz_mul_2exp(c->y.v, c->y.v, 64 * (mp_bitcnt_t)n - 1);
+        mpz_add_ui(c->y.v, c->y.v, 1);
+        break;
+    default:  // x at random, y = B^n + 1
+        random_limbs(c->x.v, rs, L - n - 1);
+        b_power(c->y.v, n, 1);
+    }
+    c->name = std::string(kind == MINUS_ONE ? "-1 mod B^n + 1"
+                          : kind == ZERO    ? "0 mod B^n + 1"
+                                            : "-1 mod B^n + 1 and 0 mod B^n - 1") +
+              ", n " + std::to_string(n) + ", limbs " + std::to_string(mpz_size(c->x.v)) + " by " +
+              std::to_string(mpz_size(c->y.v));
+    return true;
+}
+#endif
+
+// A product whose residue mod B^n + 1 is -1 is written by GMP as B^n, a top
+// limb of 1 over n zeros, and bringing the residues together must add that
+// limb in; random operands all but never have it. Products built to have
+// it, alone and with a residue of 0 mod B^n - 1 (written B^n - 1), and
+// products of 0 mod B^n + 1, against GMP's own: every product length from
+// 8 limbs below BIG_RESIDUE_LIMBS to 300 above it, over lengths whose n
+// GMP's transform takes and lengths whose n it is not given (k < 4), and
+// some longer ones, which must be taken.
+TEST(big_walks, products_with_residues_at_their_ends_are_gmps)
+{
+#ifndef BIG_RESIDUES
+    GTEST_SKIP() << "this build takes no products by residues: GMP's functions for them were not found";
+#else
+    gmp_randstate_t rs;
+    gmp_randinit_default(rs);
+    gmp_randseed_ui(rs, 3);
+    std::vector<mp_size_t> lengths;
+    for (mp_size_t L = BIG_RESIDUE_LIMBS - 8; L <= BIG_RESIDUE_LIMBS + 300; L++)
+        lengths.push_back(L);
+    for (mp_size_t L : {1700, 2048, 4097, 16385, 65537})
+        lengths.push_back(L);
+    std::vector<residue_case> cases;
+    for (int kind = 0; kind < KINDS; kind++) {
+        mp_size_t last_n = 0;
+        for (mp_size_t L : lengths) {
+            residue_case c;
+            if (!residue_ends(kind, L, rs, &c) || c.n == last_n)
+                continue;
+            if (kind == MINUS_ONE_AND_ZERO)
+                last_n = c.n;  // one product for each n
+            // Built as meant: its length takes that n, and its residues
+            // are those of its kind.
+            num plus, minus;
+            ASSERT_EQ(residue_limbs((mp_size_t)(mpz_size(c.x.v) + mpz_size(c.y.v))), c.n) << c.name;
+            product_mod(plus.v, c.x.v, c.y.v, c.n, 1);
+            product_mod(minus.v, c.x.v, c.y.v, c.n, 0);
+            if (kind == ZERO) {
+                ASSERT_EQ(mpz_sgn(plus.v), 0) << c.name;
+            } else {
+                mpz_add_ui(plus.v, plus.v, 1);
+                num m;
+                b_power(m.v, c.n, 1);
+                ASSERT_EQ(mpz_cmp(plus.v, m.v), 0) << c.name;
+            }
+            if (kind == MINUS_ONE_AND_ZERO) {
+                ASSERT_EQ(mpz_sgn(minus.v), 0) << c.name;
+            }
+            cases.push_back(c);
+        }
+    }
+    gmp_randclear(rs);
+    int taken[KINDS] = {};
+    for (int helpers : {0, 1}) {
+        helpers_running running(helpers);
+        for (const residue_case &c : cases) {
+            num r, ref;
+            mpz_mul(ref.v, c.x.v, c.y.v);
+            bool by_residues = false;
+            for (int swap : {0, 1}) {
+                const __mpz_struct *x = swap ? c.y.v : c.x.v, *y = swap ? c.x.v : c.y.v;
+                if (big_mul_residues(r.v, x, y)) {
+                    by_residues = true;
+                    EXPECT_EQ(mpz_cmp(r.v, ref.v), 0) << c.name << (swap ? ", swapped" : "");
+                }
+                if (helpers) {  // as a walk takes it: by residues or an operand cut in two
+                    mpz_set_ui(r.v, 0);
+                    big_mul(r.v, x, y);
+                    EXPECT_EQ(mpz_cmp(r.v, ref.v), 0) << c.name << (swap ? ", swapped" : "") << ", big_mul";
+                }
+            }
+            taken[c.kind] += by_residues;
+            if (mpz_size(c.x.v) + mpz_size(c.y.v) >= 2 * BIG_RESIDUE_LIMBS) {
+                EXPECT_TRUE(by_residues) << c.name << ": not taken by residues";
+            }
+        }
+    }
+    for (int kind = 0; kind < KINDS; kind++)
+        EXPECT_GT(taken[kind], 0) << "kind " << kind << ": no product taken by residues";
+#endif
+}
+
+// The same end in a whole walk: a start whose first long product, 3^a of
+// the map of the low half of its first block's bits by the upper half
+// (big_dc_block), is -1 mod B^n + 1, walked to 1 with a helper, so that
+// the product goes by residues, against single steps.
+TEST(big_walks, walk_whose_first_long_product_is_minus_one_by_residues)
+{
+#ifndef BIG_RESIDUES
+    GTEST_SKIP() << "this build takes no products by residues: GMP's functions for them were not found";
+#else
+    helpers_running running(1);
+    if (big_started == 0)
+        GTEST_SKIP() << "no helper thread could be had: a walk takes no products by residues";
+    gmp_randstate_t rs;
+    gmp_randinit_default(rs);
+    gmp_randseed_ui(rs, 864);
+    // The start is top 2^L + hi 2^h + lo, top of 64 to 127 bits: big_walk's
+    // first block reads its L low bits, and maps their h low bits, lo,
+    // first. hi's limbs and those of that map's 3^a (about 0.8 of lo's)
+    // make a product of about 1700 limbs: n is 864 with the GMP this was
+    // written against.
+    const uint64_t L = 64 * 1894, h = L / 2 / 64 * 64;
+    const mp_size_t hi_limbs = (mp_size_t)((L - h) / 64);
+    num lo, p, hi, top, start, j, m;
+    mpz_urandomb(lo.v, rs, h);
+    big_map first;
+    big_map_init(&first);
+    big_dc_block(&first, lo.v, h, ~(uint64_t)0);
+    mpz_set(p.v, first.p);
+    big_map_clear(&first);
+    mp_size_t n = residue_limbs((mp_size_t)mpz_size(p.v) + hi_limbs);
+    // hi = -1/3^a mod B^n + 1, plus a multiple j of B^n + 1 that makes it
+    // hi_limbs long: j below B^(hi_limbs - n) / 2, and not below a quarter.
+    ASSERT_GT(hi_limbs, n);
+    ASSERT_TRUE(minus_inverse(hi.v, p.v, n));
+    mpz_urandomb(j.v, rs, 64 * (mp_bitcnt_t)(hi_limbs - n) - 1);
+    mpz_setbit(j.v, 64 * (mp_bitcnt_t)(hi_limbs - n) - 2);
+    b_power(m.v, n, 1);
+    mpz_addmul(hi.v, j.v, m.v);
+    ASSERT_EQ((mp_size_t)mpz_size(hi.v), hi_limbs);
+    ASSERT_EQ(residue_limbs((mp_size_t)(mpz_size(p.v) + mpz_size(hi.v))), n);
+    num r;
+    product_mod(r.v, p.v, hi.v, n, 1);
+    mpz_add_ui(r.v, r.v, 1);
+    ASSERT_EQ(mpz_cmp(r.v, m.v), 0);
+    mpz_urandomb(top.v, rs, 100);
+    mpz_setbit(top.v, 99);
+    mpz_mul_2exp(start.v, top.v, L - h);
+    mpz_add(start.v, start.v, hi.v);
+    mpz_mul_2exp(start.v, start.v, h);
+    mpz_add(start.v, start.v, lo.v);
+    gmp_randclear(rs);
+    EXPECT_EQ(big_distance(start.v), distance1(start.v)) << "n " << n;
+#endif
+}
+
 TEST(big_walks, distance_is_that_of_single_steps)
 {
     for (const start &t : starts()) {
