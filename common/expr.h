@@ -39,6 +39,9 @@
 //    Scratch (the stacks, a copy of a long literal) is static, kept between
 //    calls and grown to the longest token seen; values of more than
 //    EXPR_KEEP_LIMBS limbs are given back after each call. Not thread-safe.
+//  - Memory that cannot be had is not a fault: the scratch is taken by GMP's
+//    memory functions, which end the programs' run (memory.h) as they would
+//    inside GMP. "Needs too much memory" is only the bound above.
 #ifndef EXPR_H
 #define EXPR_H
 
@@ -109,6 +112,17 @@ struct expr_run {
     uint64_t held, work;   // bits on the stack; bounds of the operations so far
     expr_fault *fault;
 };
+
+// Scratch taken as GMP's values are, by its memory functions, which do not
+// return where memory cannot be had: the programs' functions end the run
+// (memory.h), GMP's own abort.
+static inline void *expr_grow(void *p, size_t old, size_t n)
+{
+    void *(*take)(size_t);
+    void *(*retake)(void *, size_t, size_t);
+    mp_get_memory_functions(&take, &retake, nullptr);
+    return p ? retake(p, old, n) : take(n);
+}
 
 static inline bool expr_fail(expr_run *r, size_t at, const char *reason)
 {
@@ -220,12 +234,7 @@ static inline bool expr_literal(expr_run *r, const char *q, size_t k, size_t at)
         mpz_set_ui(x, v);
     } else {
         if (k + 1 > expr_s.text_cap) {
-            char *t = (char *)realloc(expr_s.text, k + 1);
-            if (!t) {
-                r->nv--;
-                return expr_fail(r, at, expr_too_much_memory);
-            }
-            expr_s.text = t;
+            expr_s.text = (char *)expr_grow(expr_s.text, expr_s.text_cap, k + 1);
             expr_s.text_cap = k + 1;
         }
         for (size_t i = 0; i < k; i++)
@@ -469,18 +478,11 @@ static inline bool expr_value(const char *p, size_t n, size_t max_digits, mpz_t 
     // A well-formed token holds at most (n + 1) / 2 values and n - 1
     // operators, '(' among them (it has a digit): n slots of each hold them.
     if (n > expr_s.cap) {
-        __mpz_struct *v = (__mpz_struct *)realloc(expr_s.v, n * sizeof *v);
-        if (v)
-            expr_s.v = v;  // the initialised slots move as they are: GMP keeps no pointer to them
-        expr_op *o = v ? (expr_op *)realloc(expr_s.o, n * sizeof *o) : nullptr;
-        if (o)
-            expr_s.o = o;
-        uint64_t *k = o ? (uint64_t *)realloc(expr_s.k, n * sizeof *k) : nullptr;
-        if (!k) {
-            *fault = {0, expr_too_much_memory};
-            return false;
-        }
-        expr_s.k = k;
+        // The initialised slots move as they are: GMP keeps no pointer to them.
+        size_t c = expr_s.cap;
+        expr_s.v = (__mpz_struct *)expr_grow(expr_s.v, c * sizeof *expr_s.v, n * sizeof *expr_s.v);
+        expr_s.o = (expr_op *)expr_grow(expr_s.o, c * sizeof *expr_s.o, n * sizeof *expr_s.o);
+        expr_s.k = (uint64_t *)expr_grow(expr_s.k, c * sizeof *expr_s.k, n * sizeof *expr_s.k);
         expr_s.cap = n;
     }
     unsigned __int128 limit = expr_digit_bits(max_digits) + 64;

@@ -175,6 +175,55 @@ TEST_P(each_program, digit_limit_on_the_odd_part_and_the_meeting_value)
     EXPECT_EQ(o.status, 1);
 }
 
+// Memory that cannot be had while an expression is worked out ends the run
+// as it does anywhere else: the answers before it, one diagnostic, status
+// 1. It is never taken for an expression too large ("needs too much
+// memory" is the bound on its size). Every data limit from the least under
+// which the program runs at all, in steps of a page, up past what the whole
+// input takes: the scratch of the first expression read, of 1+1, is taken
+// within them (markmeet refused it once, from 10,364 KB to 10,456 KB).
+TEST_P(each_program, memory_runs_out_while_an_expression_is_worked_out)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory passes the limits";
+#endif
+    const program p = GetParam();
+    const std::string name = p.name, input = "7 23\n1+1 1\n5 5\n";
+    const outcome whole = run(p.path, input);
+    ASSERT_EQ(whole.status, 0);
+    // The least limit under which a run on no input ends by the program's
+    // own hand (below it the loader fails): by halving, 4 KB to 64 MB.
+    auto runs = [&](rlim_t kb) {
+        outcome o = run(p.path, "", SEPARATE, {}, kb << 10);
+        return (o.status == 0 && o.err.empty()) || (o.status == 1 && o.err == name + ": out of memory\n");
+    };
+    rlim_t lo = 1, hi = 64 << 10;  // lo fails, hi runs
+    ASSERT_TRUE(runs(hi));
+    ASSERT_FALSE(runs(lo));
+    while (hi - lo > 1) {
+        rlim_t mid = (lo + hi) / 2;
+        (runs(mid) ? hi : lo) = mid;
+    }
+    int short_runs = 0, whole_runs = 0;
+    for (rlim_t kb = hi; kb < hi + 1024; kb += 4) {
+        SCOPED_TRACE(std::to_string(kb) + " KB");
+        outcome o = run(p.path, input, SEPARATE, {}, kb << 10);
+        if (o.status == 0) {
+            whole_runs++;
+            EXPECT_EQ(o.out, whole.out);
+            EXPECT_EQ(o.err, "");
+            continue;
+        }
+        short_runs++;
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, name + ": out of memory\n");
+        EXPECT_EQ(o.out, whole.out.substr(0, o.out.size()));
+        EXPECT_TRUE(o.out.empty() || o.out.back() == '\n') << o.out;
+    }
+    EXPECT_GT(short_runs, 0);  // the limits reach below what the input takes
+    EXPECT_GT(whole_runs, 0);  // and above
+}
+
 INSTANTIATE_TEST_SUITE_P(programs, each_program, testing::ValuesIn(programs),
                          [](const testing::TestParamInfo<program> &i) { return std::string(i.param.name); });
 
