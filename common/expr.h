@@ -21,15 +21,18 @@
 //    says why, at the 1-based byte of the fault: the offending byte of a
 //    syntax fault (n + 1 where the token ends too early), the outermost
 //    '(' left open, the operator of a failing operation, the first digit of
-//    a literal too long; 0 for the final value's faults. The reason is a
-//    static string (the digit limit's is rebuilt when max_digits changes).
+//    a literal too long; a final value past the digit limit at the operator
+//    that made it; 0 for a value not positive. The reason is a static
+//    string (the digit limit's is rebuilt when max_digits changes).
 //  - Syntax is checked over the whole token before any arithmetic, so a
 //    malformed token costs no arithmetic and gets a syntax fault.
 //  - Sizes are bounded before GMP is called, from the operands' actual bit
 //    lengths: an operation whose result could pass B = ceil(max_digits
 //    log2 10) + 64 bits (a value on the way may go a little past the limit)
-//    is refused without computing it, so 2^(10^100) costs nothing. The bits
-//    held at once stay within 4 B ("needs too much memory"), and the work of
+//    is refused without computing it, so 2^(10^100) costs nothing. After
+//    each operation the value's twos are in its count, so a count past
+//    EXPR_MOST_SHIFT is refused at the operator that makes it (a literal
+//    keeps its twos until an operation). The bits held at once stay within 4 B ("needs too much memory"), and the work of
 //    all operations adds up to at most 64 B, the work of 64 products at the
 //    limit ("takes too much work"): a power, or a product of long values,
 //    counts as a product of its size, a sum or a product by one limb as a
@@ -110,6 +113,7 @@ struct expr_run {
     uint64_t limit;        // B: the bits a value on the way may have
     bool capped;           // B is EXPR_MOST_BITS, below what max_digits allows
     uint64_t held, work;   // bits on the stack; bounds of the operations so far
+    size_t last;           // byte of the last operation or literal: the final value's
     expr_fault *fault;
 };
 
@@ -227,6 +231,7 @@ static inline bool expr_literal(expr_run *r, const char *q, size_t k, size_t at)
     if (!expr_room(r, at, b, b, 0))
         return false;
     mpz_ptr x = expr_slot(r);
+    r->last = at;
     if (k <= 19) {  // below 10^19 < 2^64
         uint64_t v = 0;
         for (size_t i = 0; i < k; i++)
@@ -257,32 +262,50 @@ static inline void expr_odd(mpz_ptr x, uint64_t *k)
 }
 
 // The operator on top of the stack on the two values on top; the result
-// takes the place of the first. Each value is v 2^k (expr_s.k).
+// takes the place of the first. Each value is v 2^k (expr_s.k); a result
+// leaves the operation odd, or 0 with k = 0.
 static inline bool expr_apply(expr_run *r)
 {
     expr_op op = expr_s.o[--r->no];
     mpz_ptr a = &expr_s.v[r->nv - 2], b = &expr_s.v[r->nv - 1];
     uint64_t *ka = &expr_s.k[r->nv - 2], kb = expr_s.k[r->nv - 1];
     uint64_t ba = expr_bits(a), bb = expr_bits(b), bound;
+    r->last = op.at;
     switch (op.op) {
     case '+':
     case '-': {
         // The values themselves, the one with more twos shifted to the
-        // other's count (0 has none to give: it takes the other's).
+        // other's count (0 has none to give: it takes the other's). Bounded
+        // as they come; the twos of both to their counts then shift less.
         uint64_t k = mpz_sgn(a) == 0 ? kb : mpz_sgn(b) == 0 ? *ka : *ka < kb ? *ka : kb;
         uint64_t ea = mpz_sgn(a) ? *ka - k : 0, eb = mpz_sgn(b) ? kb - k : 0;
         bound = (ba + ea > bb + eb ? ba + ea : bb + eb) + 1;
         if (!expr_room(r, op.at, bound, bound - ba + eb, (bound + eb) / EXPR_PASSES + 1))
             return false;
+        expr_odd(a, ka);
+        expr_odd(b, &kb);
+        k = mpz_sgn(a) == 0 ? kb : mpz_sgn(b) == 0 ? *ka : *ka < kb ? *ka : kb;
+        ea = mpz_sgn(a) ? *ka - k : 0;
+        eb = mpz_sgn(b) ? kb - k : 0;
         mpz_mul_2exp(a, a, ea);
         mpz_mul_2exp(b, b, eb);
         (op.op == '+' ? mpz_add : mpz_sub)(a, a, b);
+        if (mpz_sgn(a) == 0)
+            k = 0;
+        expr_odd(a, &k);  // no wrap: k <= 2^62 and the sum has at most B bits
+        if (k > EXPR_MOST_SHIFT)
+            return expr_fail(r, op.at, expr_too_many_halvings);
         *ka = k;
         break;
     }
     case '*':
+        // Bounded by the operands as they come (a literal keeps its twos);
+        // with the twos in the counts, the product is odd and its count
+        // theirs. (A 0 has a count of 0.)
         if (!expr_room(r, op.at, ba + bb, ba + bb, expr_product_work(ba, bb)))
             return false;
+        expr_odd(a, ka);
+        expr_odd(b, &kb);
         if (*ka + kb > EXPR_MOST_SHIFT)  // no wrap: each is at most 2^62
             return expr_fail(r, op.at, expr_too_many_halvings);
         mpz_mul(a, a, b);
@@ -295,14 +318,11 @@ static inline bool expr_apply(expr_run *r)
             return false;
         if (mpz_sgn(a) == 0)
             break;  // 0 / b = 0
-        // The twos of b are taken from a's count, then from a itself.
+        // Odd by odd, exactly: twos of b that a's count lacks are a remainder.
+        expr_odd(a, ka);
         expr_odd(b, &kb);
-        if (kb > *ka) {
-            if (mpz_scan1(a, 0) < kb - *ka)
-                return expr_fail(r, op.at, expr_remainder);
-            mpz_tdiv_q_2exp(a, a, kb - *ka);
-            *ka = kb;
-        }
+        if (kb > *ka)
+            return expr_fail(r, op.at, expr_remainder);
         if (!mpz_divisible_p(a, b))
             return expr_fail(r, op.at, expr_remainder);
         mpz_divexact(a, a, b);
@@ -486,7 +506,7 @@ static inline bool expr_value(const char *p, size_t n, size_t max_digits, mpz_t 
         expr_s.cap = n;
     }
     unsigned __int128 limit = expr_digit_bits(max_digits) + 64;
-    expr_run r = {0, 0, 0, max_digits, 0, false, 0, 0, fault};
+    expr_run r = {0, 0, 0, max_digits, 0, false, 0, 0, 0, fault};
     r.capped = limit > EXPR_MOST_BITS;
     r.limit = r.capped ? EXPR_MOST_BITS : (uint64_t)limit;
     bool ok = expr_evaluate(&r, p, n);
@@ -495,9 +515,9 @@ static inline bool expr_value(const char *p, size_t n, size_t max_digits, mpz_t 
     if (ok)
         expr_odd(&expr_s.v[0], &expr_s.k[0]);
     if (ok && expr_s.k[0] > EXPR_MOST_SHIFT)
-        ok = expr_fail(&r, 0, expr_too_many_halvings);
+        ok = expr_fail(&r, r.last, expr_too_many_halvings);
     if (ok && !expr_fits_digits(&expr_s.v[0], max_digits))
-        ok = expr_fail(&r, 0, expr_too_many(max_digits));
+        ok = expr_fail(&r, r.last, expr_too_many(max_digits));
     if (ok) {
         mpz_swap(value, &expr_s.v[0]);
         *shift = expr_s.k[0];

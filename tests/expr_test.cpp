@@ -312,10 +312,10 @@ void check_tree(maker &m, tally *n)
             n->not_positive += max_digits == tight;
         } else {
             // Positive, past the limit: by the bound of the root's operation
-            // or once computed, always for its digits.
+            // or once computed, always for its digits and at its operator.
             ASSERT_FALSE(r.ok) << shown(r);
             EXPECT_EQ(r.fault.reason, too_many(max_digits));
-            EXPECT_TRUE(r.fault.at == 0 || r.fault.at == op_at) << shown(r);
+            EXPECT_EQ(r.fault.at, op_at) << shown(r);
             n->too_many++;
         }
     }
@@ -565,14 +565,14 @@ const chosen cases[] = {
     // The limit exactly: 50 digits pass, 51 do not; a value on the way may
     // go a little past it, not far.
     {"10^50-1", 50, "99999999999999999999999999999999999999999999999999", 0, nullptr},
-    {"10^50+1", 50, nullptr, 0, "the value has more than 50 digits"},
+    {"10^50+1", 50, nullptr, 6, "the value has more than 50 digits"},
     // The limit holds the odd part: 10^50 = 5^50 2^50, 35 digits and a count.
     {"10^50", 50, "100000000000000000000000000000000000000000000000000", 0, nullptr},
     {"2^167", 50, "187072209578355573530071658587684226515959365500928", 0, nullptr},
     {"10^51/10", 50, "100000000000000000000000000000000000000000000000000", 0, nullptr},
     {"10^49", 50, "10000000000000000000000000000000000000000000000000", 0, nullptr},
     {"10^51/100", 50, "10000000000000000000000000000000000000000000000000", 0, nullptr},
-    {"(10^51+10)/10", 50, nullptr, 0, "the value has more than 50 digits"},
+    {"(10^51+10)/10", 50, nullptr, 11, "the value has more than 50 digits"},
     {"10^200/10^150", 50, nullptr, 3, "the value has more than 50 digits"},
     // A power is refused before it is made where e log2|a| passes B - 2,
     // one bit to spare for the estimate's rounding (B = 231 bits at 50
@@ -593,7 +593,7 @@ const chosen cases[] = {
     // is refused one bit before its value would pass B. (A power's bound,
     // a logarithm with bits to spare, is held at its edge above.)
     {"(2^83-1)*(2^83-1)", 50, "93536104789177786765035809951028999423912887451649", 0, nullptr},
-    {"(2^83-1)*(2^84-1)", 50, nullptr, 0, "the value has more than 50 digits"},
+    {"(2^83-1)*(2^84-1)", 50, nullptr, 9, "the value has more than 50 digits"},
     {"(2^114+1)*(2^115+1)/(2^114+1)", 50, "41538374868278621028243970633760769", 0, nullptr},
     {"(2^115+1)*(2^115+1)/(2^115+1)", 50, nullptr, 10, "the value has more than 50 digits"},
     // A product of 230 and of 231 bits, and a sum of each.
@@ -602,7 +602,7 @@ const chosen cases[] = {
     {"9", 1, "9", 0, nullptr},
     {"3^2", 1, "9", 0, nullptr},
     {"10", 1, nullptr, 1, "the value has more than 1 digits"},
-    {"5+6", 1, nullptr, 0, "the value has more than 1 digits"},
+    {"5+6", 1, nullptr, 2, "the value has more than 1 digits"},
     {"5+5", 1, "10", 0, nullptr},
 };
 
@@ -761,9 +761,9 @@ TEST(Expr, MemoryAndWork)
         const std::string xo = x.substr(0, 49) + "1";  // odd, so the value's odd part is all of it
         std::string edge = xo + "+(" + xo + "+(" + xo + "+" + decimal(y.v) + "*" + decimal(z.v) + "))";
         evaluate(edge, 50, &r);
-        if (k == 107) {  // made: only the value, of 65 digits, is refused
+        if (k == 107) {  // made: only the value, of 65 digits, is refused, at the sum that made it
             ASSERT_FALSE(r.ok) << shown(r);
-            EXPECT_EQ(r.fault.at, 0u);
+            EXPECT_EQ(r.fault.at, edge.find('+') + 1);
             EXPECT_STREQ(r.fault.reason, "the value has more than 50 digits");
         } else {
             ASSERT_FALSE(r.ok) << shown(r);
@@ -852,6 +852,9 @@ TEST(Expr, PowersOfTwoAsCounts)
         {"2^100+2^40", "1152921504606846977", 40, 0, nullptr},
         {"2^100-2^100+4", "1", 2, 0, nullptr},
         {"0*2^(2^62)+1", "1", 0, 0, nullptr},
+        // 0 keeps no count, from a product or from a sum.
+        {"0*2^5*2^(2^62)+1", "1", 0, 0, nullptr},
+        {"(2^100-2^100)*2^(2^62)+1", "1", 0, 0, nullptr},
         {"(0-2)^(2^40)", "1", (uint64_t)1 << 40, 0, nullptr},
         {"(2^3)^(2^59)", "1", 3 * ((uint64_t)1 << 59), 0, nullptr},
         {"2^(2^62)", "1", top, 0, nullptr},
@@ -862,8 +865,19 @@ TEST(Expr, PowersOfTwoAsCounts)
         {"(0-2)^(2^40+1)", nullptr, 0, 0, "the value is not positive"},
         {"3*2^100/(3*2^101)", nullptr, 0, 8, "the division leaves a remainder"},
         {"2^(2^62+1)", nullptr, 0, 2, "the value's factor 2^k has k above 2^62"},
-        {"2^(2^62)*2", nullptr, 0, 0, "the value's factor 2^k has k above 2^62"},
-        {"2*2^(2^62)", nullptr, 0, 0, "the value's factor 2^k has k above 2^62"},
+        // A count past 2^62 at the operator that makes it: the twos of a
+        // literal or a sum go to the count there.
+        {"2^(2^62)*2", nullptr, 0, 9, "the value's factor 2^k has k above 2^62"},
+        {"2*2^(2^62)", nullptr, 0, 2, "the value's factor 2^k has k above 2^62"},
+        {"2^(2^62)/2*4", nullptr, 0, 11, "the value's factor 2^k has k above 2^62"},
+        {"2^(2^62)+2^(2^62)", nullptr, 0, 9, "the value's factor 2^k has k above 2^62"},
+        {"2^(2^61)*2^(2^61)*2", nullptr, 0, 18, "the value's factor 2^k has k above 2^62"},
+        {"2^(2^62)*2/2", nullptr, 0, 9, "the value's factor 2^k has k above 2^62"},
+        // An exponent of 65 bits is no word: not its low 64 bits.
+        {"2^(2^63)", nullptr, 0, 2, "the value's factor 2^k has k above 2^62"},
+        {"2^(2^64)", nullptr, 0, 2, "the value's factor 2^k has k above 2^62"},
+        {"3^(2^64+1)", nullptr, 0, 2, "the value has more than 100000000 digits"},
+        {"3^(2^64*5)", nullptr, 0, 2, "the value has more than 100000000 digits"},
         {"4^(2^61+1)", nullptr, 0, 2, "the value's factor 2^k has k above 2^62"},
         {"2^(2^62)*2^1", nullptr, 0, 9, "the value's factor 2^k has k above 2^62"},
         {"(2^5)^(2^60)", nullptr, 0, 6, "the value's factor 2^k has k above 2^62"},

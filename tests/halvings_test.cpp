@@ -139,7 +139,8 @@ TEST_P(each_program, counts_past_2_to_the_40)
 }
 
 // With a digit limit of 50: the odd part is held to it, a literal to its
-// own digits, and a meeting value to it as written.
+// own digits, and a meeting value to it as written. A value past it is
+// refused at the operator that made it.
 TEST_P(each_program, digit_limit_on_the_odd_part_and_the_meeting_value)
 {
     const program p = GetParam();
@@ -170,8 +171,46 @@ TEST_P(each_program, digit_limit_on_the_odd_part_and_the_meeting_value)
     EXPECT_EQ(o.out, want);
     EXPECT_EQ(o.err, name + ": line 4: '2^167 2^168': the meeting value has more than 50 digits\n" + name +
                          ": line 5: '3*2^200 3*2^201': the meeting value has more than 50 digits\n" + name +
-                         ": line 6: '10^50+1': the value has more than 50 digits\n" + name + ": line 7: '" +
+                         ": line 6: '10^50+1': the value has more than 50 digits, at byte 6\n" + name + ": line 7: '" +
                          fifty_one.substr(0, 32) + "... 1': starts must be positive integers of at most 50 digits, not 51\n");
+    EXPECT_EQ(o.status, 1);
+}
+
+// Refusals at the operator where the value fails: a count past 2^62 where
+// the twos of a literal or a sum join it, an exponent of 65 bits.
+TEST_P(each_program, refusals_name_their_byte_before_the_work)
+{
+    const program p = GetParam();
+    const struct {
+        std::string token, why;
+    } table[] = {
+        {"3^(2^64+1)", "the value has more than 1000000000 digits, at byte 2"},
+        {"2^(2^64)", "the value's factor 2^k has k above 2^62, at byte 2"},
+        {"2^(2^62)*2", "the value's factor 2^k has k above 2^62, at byte 9"},
+        {"2*2^(2^62)", "the value's factor 2^k has k above 2^62, at byte 2"},
+        {"2^(2^62)/2*4", "the value's factor 2^k has k above 2^62, at byte 11"},
+        {"2^(2^62)+2^(2^62)", "the value's factor 2^k has k above 2^62, at byte 9"},
+        {"2^(2^61)*2^(2^61)*2", "the value's factor 2^k has k above 2^62, at byte 18"},
+    };
+    const std::string name = p.name;
+    std::string in, err;
+    int line = 0;
+    for (const auto &t : table) {
+        // Either start of a pair.
+        in += t.token + " 1\n1 " + t.token + "\n";
+        for (int i = 0; i < 2; i++)
+            err += name + ": line " + std::to_string(++line) + ": '" + t.token + "': " + t.why + "\n";
+    }
+    in += "0*2^5*2^(2^62)+1 1\n7 23\n";  // 0 keeps no count: the start is 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const rlim_t data = RLIM_INFINITY;  // a sanitizer's own memory passes any such limit
+#else
+    const rlim_t data = 256 << 20;
+#endif
+    outcome o = run(p.path, in, SEPARATE, {}, data);
+    EXPECT_EQ(o.out, "0*2^5*2^(2^62)+1 needs 0 steps, 1 needs 0 steps, they meet at 1\n"
+                     "7 needs 8 steps, 23 needs 7 steps, they meet at 40\n");
+    EXPECT_EQ(o.err, err);
     EXPECT_EQ(o.status, 1);
 }
 
