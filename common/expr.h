@@ -29,10 +29,15 @@
 //  - Sizes are bounded before GMP is called, from the operands' actual bit
 //    lengths: an operation whose result could pass B = ceil(max_digits
 //    log2 10) + 64 bits (a value on the way may go a little past the limit)
-//    is refused without computing it, so 2^(10^100) costs nothing. After
-//    each operation the value's twos are in its count, so a count past
-//    EXPR_MOST_SHIFT is refused at the operator that makes it (a literal
-//    keeps its twos until an operation). The bits held at once stay within 4 B ("needs too much memory"), and the work of
+//    is refused without computing it, so 2^(10^100) costs nothing. So is
+//    the power, product or sum that makes the final value where its odd
+//    part surely has more than max_digits digits: 3^2095903275 at 10^9
+//    digits costs nothing either. (A quotient past the limit is made: its
+//    dividend is within B, so its divisor has a limb or two, and the
+//    division is a pass.) After each operation the value's twos are in its
+//    count, so a count past EXPR_MOST_SHIFT is refused at the operator
+//    that makes it (a literal keeps its twos until an operation). The bits
+//    held at once stay within 4 B ("needs too much memory"), and the work of
 //    all operations adds up to at most 64 B, the work of 64 products at the
 //    limit ("takes too much work"): a power, or a product of long values,
 //    counts as a product of its size, a sum or a product by one limb as a
@@ -113,6 +118,7 @@ struct expr_run {
     uint64_t limit;        // B: the bits a value on the way may have
     bool capped;           // B is EXPR_MOST_BITS, below what max_digits allows
     uint64_t held, work;   // bits on the stack; bounds of the operations so far
+    bool tail;             // no literal is left to read: the last operation makes the final value
     size_t last;           // byte of the last operation or literal: the final value's
     expr_fault *fault;
 };
@@ -173,6 +179,14 @@ static inline uint64_t expr_bits(const mpz_t x)
 static inline unsigned __int128 expr_digit_bits(size_t d)
 {
     return ((unsigned __int128)d * 3321928095u + 999999999u) / 1000000000u;
+}
+
+// Whether 2^bits surely has more than d digits: bits > d log2 10, as
+// 3.32192809488736235 is above log2 10 = 3.321928094887362347... (So the
+// bound refuses 2^3321928095 at 10^9 digits, 0.113 bits past the limit.)
+static inline bool expr_past_digits(uint64_t bits, size_t d)
+{
+    return (unsigned __int128)bits * 100000000000000000u >= (unsigned __int128)d * 332192809488736235u;
 }
 
 // How much cheaper a pass over a value (a sum, a product by one limb) is
@@ -270,6 +284,10 @@ static inline bool expr_apply(expr_run *r)
     mpz_ptr a = &expr_s.v[r->nv - 2], b = &expr_s.v[r->nv - 1];
     uint64_t *ka = &expr_s.k[r->nv - 2], kb = expr_s.k[r->nv - 1];
     uint64_t ba = expr_bits(a), bb = expr_bits(b), bound;
+    // The result is the final value: the digit limit holds its odd part, not
+    // B, and an odd part surely past it is refused before it is made.
+    bool root = r->tail && r->nv == 2;
+    size_t m = r->max_digits;
     r->last = op.at;
     switch (op.op) {
     case '+':
@@ -287,6 +305,17 @@ static inline bool expr_apply(expr_run *r)
         k = mpz_sgn(a) == 0 ? kb : mpz_sgn(b) == 0 ? *ka : *ka < kb ? *ka : kb;
         ea = mpz_sgn(a) ? *ka - k : 0;
         eb = mpz_sgn(b) ? kb - k : 0;
+        if (root && mpz_sgn(a) && mpz_sgn(b) && ea != eb) {
+            // a 2^ea +- b 2^eb, a and b odd, one shift 0 and one not: odd,
+            // its own odd part. With L and S bits to the longer and the
+            // shorter, it is above 2^(L-1) - 2^S; that is past 10^m where
+            // 2^(L-1) is and S <= m (2^(L-1) - 10^m is a multiple of 2^m),
+            // and at least 2^(L-2) where S <= L - 2.
+            uint64_t la = expr_bits(a) + ea, lb = expr_bits(b) + eb;
+            uint64_t L = la > lb ? la : lb, S = la > lb ? lb : la;
+            if ((S <= m && expr_past_digits(L - 1, m)) || (S + 2 <= L && expr_past_digits(L - 2, m)))
+                return expr_fail(r, op.at, expr_too_many(m));
+        }
         mpz_mul_2exp(a, a, ea);
         mpz_mul_2exp(b, b, eb);
         (op.op == '+' ? mpz_add : mpz_sub)(a, a, b);
@@ -308,6 +337,9 @@ static inline bool expr_apply(expr_run *r)
         expr_odd(b, &kb);
         if (*ka + kb > EXPR_MOST_SHIFT)  // no wrap: each is at most 2^62
             return expr_fail(r, op.at, expr_too_many_halvings);
+        // Of at least 2^(bits - 1) each: the product of at least 2^(ba + bb - 2).
+        if (root && mpz_sgn(a) && mpz_sgn(b) && expr_past_digits(expr_bits(a) + expr_bits(b) - 2, m))
+            return expr_fail(r, op.at, expr_too_many(m));
         mpz_mul(a, a, b);
         *ka = mpz_sgn(a) ? *ka + kb : 0;
         break;
@@ -365,9 +397,15 @@ static inline bool expr_apply(expr_run *r)
                 // 100,000,000 digits; the 1 to spare covers its rounding.
                 long x;
                 double d = mpz_get_d_2exp(&x, a);
-                double most = (double)e * ((double)x + expr_log2_mantissa(d < 0 ? -d : d)) + 2;
+                double lg = (double)e * ((double)x + expr_log2_mantissa(d < 0 ? -d : d));
+                double most = lg + 2;
                 if (!(most <= (double)r->limit))
                     return expr_too_big(r, op.at);
+                // The final value, odd: past 10^m where e log2|a| passes
+                // m log2 10, here by 1/1024 of a bit, far more than the
+                // rounding of lg (below 10^-4 bits for any lg within B).
+                if (root && lg >= (double)m * 3.321928094887362 + 1.0 / 1024)
+                    return expr_fail(r, op.at, expr_too_many(m));
                 if (!expr_room(r, op.at, (uint64_t)most, (uint64_t)most, (uint64_t)most))
                     return false;
                 mpz_pow_ui(a, a, e);
@@ -455,6 +493,9 @@ static inline bool expr_fits_digits(const mpz_t x, size_t m)
 
 static inline bool expr_evaluate(expr_run *r, const char *p, size_t n)
 {
+    size_t tail = n;  // from here on only ')': no literal is left
+    while (p[tail - 1] == ')')
+        tail--;
     for (size_t i = 0; i < n;) {
         char c = p[i];
         if (c >= '0' && c <= '9') {
@@ -467,6 +508,7 @@ static inline bool expr_evaluate(expr_run *r, const char *p, size_t n)
             continue;
         }
         if (c == ')') {
+            r->tail = i >= tail;
             while (expr_s.o[r->no - 1].op != '(')
                 if (!expr_apply(r))
                     return false;
@@ -484,6 +526,7 @@ static inline bool expr_evaluate(expr_run *r, const char *p, size_t n)
             expr_s.o[r->no++] = {c, i + 1};
         i++;
     }
+    r->tail = true;
     while (r->no > 0)
         if (!expr_apply(r))
             return false;
@@ -506,7 +549,7 @@ static inline bool expr_value(const char *p, size_t n, size_t max_digits, mpz_t 
         expr_s.cap = n;
     }
     unsigned __int128 limit = expr_digit_bits(max_digits) + 64;
-    expr_run r = {0, 0, 0, max_digits, 0, false, 0, 0, 0, fault};
+    expr_run r = {0, 0, 0, max_digits, 0, false, 0, 0, false, 0, fault};
     r.capped = limit > EXPR_MOST_BITS;
     r.limit = r.capped ? EXPR_MOST_BITS : (uint64_t)limit;
     bool ok = expr_evaluate(&r, p, n);

@@ -5,6 +5,7 @@
 // chosen cases for precedence, grouping, every fault and its position, the
 // digit limit exactly, and the sizes, memory and work that are refused
 // before GMP is called.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -580,6 +581,25 @@ const chosen cases[] = {
     // 0.00015 bits above it and is not, though it would have 230 bits.
     {"83944^14/83944^13", 50, "83944", 0, nullptr},
     {"39421^15/39421^14", 50, nullptr, 6, "the value has more than 50 digits"},
+    // The final value's odd part past the limit, at the operator that made
+    // it, whether its operands' sizes refuse it or it is made: 3^104 has 50
+    // digits, 3^105 51; (2^83+1)^2 = 2^166 + 2^84 + 1 has 50, a product of
+    // 84 and 85 bits at least 2^167, 51. A sum of a long odd value and a
+    // short one shifted is odd and past where the long one is; one that
+    // cancels is not.
+    {"3^104", 50, "41745579179292917813953351511015323088870709282081", 0, nullptr},
+    {"3^105", 50, nullptr, 2, "the value has more than 50 digits"},
+    {"(3^52)^2", 50, "41745579179292917813953351511015323088870709282081", 0, nullptr},
+    {"(3^35)^3", 50, nullptr, 7, "the value has more than 50 digits"},
+    {"(2^83+1)*(2^83+1)", 50, "93536104789177786765035848636655227092046478049281", 0, nullptr},
+    {"(2^83+1)*(2^84+1)", 50, nullptr, 9, "the value has more than 50 digits"},
+    {"2^166+1", 50, "93536104789177786765035829293842113257979682750465", 0, nullptr},
+    {"2^167+1", 50, nullptr, 6, "the value has more than 50 digits"},
+    {"2^167-(2^167-1)", 50, "1", 0, nullptr},
+    {"1+2^167-2^167", 50, "1", 0, nullptr},
+    {"(3^105-1)/2", 50, "62618368768939376720930027266522984633306063923121", 0, nullptr},
+    {"3^105/3", 50, "41745579179292917813953351511015323088870709282081", 0, nullptr},
+    {"3^106/3", 50, nullptr, 6, "the value has more than 50 digits"},
     {"2^166", 50, "93536104789177786765035829293842113257979682750464", 0, nullptr},
     {"99999999999999999999999999999999999999999999999999", 50,
      "99999999999999999999999999999999999999999999999999", 0, nullptr},
@@ -910,6 +930,64 @@ TEST(Expr, PowersOfTwoAsCounts)
     EXPECT_EQ(r.shift, 500000000000u);
     EXPECT_EQ(mpz_sizeinbase(r.odd.v, 2), 1048576u);
     EXPECT_EQ(mpz_popcount(r.odd.v), 1048576u);
+}
+
+// The largest block GMP is asked for while watched, through memory functions
+// of the test's own.
+size_t largest;
+void *(*gmp_take)(size_t);
+void *(*gmp_retake)(void *, size_t, size_t);
+void (*gmp_give)(void *, size_t);
+void *watched_take(size_t n)
+{
+    largest = std::max(largest, n);
+    return gmp_take(n);
+}
+void *watched_retake(void *p, size_t old, size_t n)
+{
+    largest = std::max(largest, n);
+    return gmp_retake(p, old, n);
+}
+
+// A final value whose odd part surely passes the limit, by its operands'
+// sizes, is refused before it is made: no block of its size is asked for.
+// Each beside one that is made, at the edge the sizes leave: with 10^6
+// digits, 3^2095903 has 10^6 digits and 3^2095904 one more; 2^3321928 + 1
+// fits and 2^3321929 + 1 does not; a product of two odd parts of 1660965
+// bits is below 2^3321930, of 1660966 and 1660965 at least 2^3321929.
+TEST(Expr, FinalValuePastTheLimitIsNotMade)
+{
+    const size_t digits = 1000000, size = 3321928 / 8;  // the bytes of a value at the limit
+    const struct {
+        const char *text;
+        size_t at;  // 0: made, and within the limit
+    } table[] = {
+        {"3^2095903", 0},
+        {"3^2095904", 2},
+        {"2^3321928+1", 0},
+        {"2^3321929+1", 10},
+        {"1+2^3321929", 2},
+        {"(2^1660964+1)*(2^1660964+1)", 0},
+        {"(2^1660965+1)*(2^1660964+1)", 14},
+    };
+    mp_get_memory_functions(&gmp_take, &gmp_retake, &gmp_give);
+    for (const auto &c : table) {
+        SCOPED_TRACE(c.text);
+        result r;
+        largest = 0;
+        mp_set_memory_functions(watched_take, watched_retake, gmp_give);
+        evaluate(c.text, digits, &r);
+        mp_set_memory_functions(gmp_take, gmp_retake, gmp_give);
+        if (c.at == 0) {
+            ASSERT_TRUE(r.ok) << shown(r);
+            EXPECT_GE(largest, size);  // the watch sees a value made
+        } else {
+            ASSERT_FALSE(r.ok) << shown(r);
+            EXPECT_EQ(r.fault.at, c.at);
+            EXPECT_EQ(r.fault.reason, too_many(digits));
+            EXPECT_LT(largest, size * 3 / 4);  // an operand of half its size, at most
+        }
+    }
 }
 
 // Each call stands alone: a fault half-way leaves nothing behind, and the

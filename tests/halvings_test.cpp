@@ -140,7 +140,7 @@ TEST_P(each_program, counts_past_2_to_the_40)
 
 // With a digit limit of 50: the odd part is held to it, a literal to its
 // own digits, and a meeting value to it as written. A value past it is
-// refused at the operator that made it.
+// refused at the operator that made it: 3^104 has 50 digits, 3^105 51.
 TEST_P(each_program, digit_limit_on_the_odd_part_and_the_meeting_value)
 {
     const program p = GetParam();
@@ -154,8 +154,9 @@ TEST_P(each_program, digit_limit_on_the_odd_part_and_the_meeting_value)
     mpz_ui_pow_ui(y.v, 2, 167);
     mpz_ui_pow_ui(x.v, 2, 300);
     mpz_mul_ui(x.v, x.v, 3);
-    num seven;
+    num seven, three104;
     mpz_set_ui(seven.v, 7);
+    mpz_ui_pow_ui(three104.v, 3, 104);
     const std::string in = "10^50 1\n"             // 5^50 2^50: 35 digits and a count
                            "2^166 2^167\n"         // meet at 2^166, 50 digits
                            "3*2^300 7\n"           // meet low on 7's trajectory
@@ -163,27 +164,33 @@ TEST_P(each_program, digit_limit_on_the_odd_part_and_the_meeting_value)
                            "3*2^200 3*2^201\n"     // far past, refused by its bits
                            "10^50+1 1\n"           // an odd part of 51 digits
                            + fifty_one + " 1\n" +  // a literal of 51 digits
-                           "7 23\n";
+                           "3^104 1\n3^105 1\n7 23\n";
     const std::string want = ref_named_line("10^50", ten50.v, "1", one.v) + ref_named_line("2^166", two166.v, "2^167", y.v) +
-                             ref_named_line("3*2^300", x.v, "7", seven.v) +
+                             ref_named_line("3*2^300", x.v, "7", seven.v) + ref_named_line("3^104", three104.v, "1", one.v) +
                              "7 needs 8 steps, 23 needs 7 steps, they meet at 40\n";
     outcome o = run(p.low_digits, in);
     EXPECT_EQ(o.out, want);
     EXPECT_EQ(o.err, name + ": line 4: '2^167 2^168': the meeting value has more than 50 digits\n" + name +
                          ": line 5: '3*2^200 3*2^201': the meeting value has more than 50 digits\n" + name +
                          ": line 6: '10^50+1': the value has more than 50 digits, at byte 6\n" + name + ": line 7: '" +
-                         fifty_one.substr(0, 32) + "... 1': starts must be positive integers of at most 50 digits, not 51\n");
+                         fifty_one.substr(0, 32) + "... 1': starts must be positive integers of at most 50 digits, not 51\n" +
+                         name + ": line 9: '3^105': the value has more than 50 digits, at byte 2\n");
     EXPECT_EQ(o.status, 1);
 }
 
 // Refusals at the operator where the value fails: a count past 2^62 where
-// the twos of a literal or a sum join it, an exponent of 65 bits.
+// the twos of a literal or a sum join it, an exponent of 65 bits, a final
+// value past the digit limit by its operands' sizes. The last are refused
+// before they are made, within a data limit far below their size
+// (3^2095903275 has 3,321,928,097 bits, 415 MB; making it took 1.34 GB).
 TEST_P(each_program, refusals_name_their_byte_before_the_work)
 {
     const program p = GetParam();
     const struct {
         std::string token, why;
     } table[] = {
+        {"3^2095903275", "the value has more than 1000000000 digits, at byte 2"},
+        {"2^3321928095+1", "the value has more than 1000000000 digits, at byte 13"},
         {"3^(2^64+1)", "the value has more than 1000000000 digits, at byte 2"},
         {"2^(2^64)", "the value's factor 2^k has k above 2^62, at byte 2"},
         {"2^(2^62)*2", "the value's factor 2^k has k above 2^62, at byte 9"},
