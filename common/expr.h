@@ -21,14 +21,22 @@
 //    says why, at the 1-based byte of the fault: the offending byte of a
 //    syntax fault (n + 1 where the token ends too early), the outermost
 //    '(' left open, the operator of a failing operation, the first digit of
-//    a literal too long; 0 for the final value's faults. The reason is a
-//    static string (the digit limit's is rebuilt when max_digits changes).
+//    a literal too long; a final value past the digit limit at the operator
+//    that made it; 0 for a value not positive. The reason is a static
+//    string (the digit limit's is rebuilt when max_digits changes).
 //  - Syntax is checked over the whole token before any arithmetic, so a
 //    malformed token costs no arithmetic and gets a syntax fault.
 //  - Sizes are bounded before GMP is called, from the operands' actual bit
 //    lengths: an operation whose result could pass B = ceil(max_digits
 //    log2 10) + 64 bits (a value on the way may go a little past the limit)
-//    is refused without computing it, so 2^(10^100) costs nothing. The bits
+//    is refused without computing it, so 2^(10^100) costs nothing. So is
+//    the power, product or sum that makes the final value where its odd
+//    part surely has more than max_digits digits: 3^2095903275 at 10^9
+//    digits costs nothing either. (A quotient past the limit is made: its
+//    dividend is within B, so its divisor has a limb or two, and the
+//    division is a pass.) After each operation the value's twos are in its
+//    count, so a count past EXPR_MOST_SHIFT is refused at the operator
+//    that makes it (a literal keeps its twos until an operation). The bits
 //    held at once stay within 4 B ("needs too much memory"), and the work of
 //    all operations adds up to at most 64 B, the work of 64 products at the
 //    limit ("takes too much work"): a power, or a product of long values,
@@ -39,6 +47,9 @@
 //    Scratch (the stacks, a copy of a long literal) is static, kept between
 //    calls and grown to the longest token seen; values of more than
 //    EXPR_KEEP_LIMBS limbs are given back after each call. Not thread-safe.
+//  - Memory that cannot be had is not a fault: the scratch is taken by GMP's
+//    memory functions, which end the programs' run (memory.h) as they would
+//    inside GMP. "Needs too much memory" is only the bound above.
 #ifndef EXPR_H
 #define EXPR_H
 
@@ -107,8 +118,21 @@ struct expr_run {
     uint64_t limit;        // B: the bits a value on the way may have
     bool capped;           // B is EXPR_MOST_BITS, below what max_digits allows
     uint64_t held, work;   // bits on the stack; bounds of the operations so far
+    bool tail;             // no literal is left to read: the last operation makes the final value
+    size_t last;           // byte of the last operation or literal: the final value's
     expr_fault *fault;
 };
+
+// Scratch taken as GMP's values are, by its memory functions, which do not
+// return where memory cannot be had: the programs' functions end the run
+// (memory.h), GMP's own abort.
+static inline void *expr_grow(void *p, size_t old, size_t n)
+{
+    void *(*take)(size_t);
+    void *(*retake)(void *, size_t, size_t);
+    mp_get_memory_functions(&take, &retake, nullptr);
+    return p ? retake(p, old, n) : take(n);
+}
 
 static inline bool expr_fail(expr_run *r, size_t at, const char *reason)
 {
@@ -155,6 +179,14 @@ static inline uint64_t expr_bits(const mpz_t x)
 static inline unsigned __int128 expr_digit_bits(size_t d)
 {
     return ((unsigned __int128)d * 3321928095u + 999999999u) / 1000000000u;
+}
+
+// Whether 2^bits surely has more than d digits: bits > d log2 10, as
+// 3.32192809488736235 is above log2 10 = 3.321928094887362347... (So the
+// bound refuses 2^3321928095 at 10^9 digits, 0.113 bits past the limit.)
+static inline bool expr_past_digits(uint64_t bits, size_t d)
+{
+    return (unsigned __int128)bits * 100000000000000000u >= (unsigned __int128)d * 332192809488736235u;
 }
 
 // How much cheaper a pass over a value (a sum, a product by one limb) is
@@ -213,6 +245,7 @@ static inline bool expr_literal(expr_run *r, const char *q, size_t k, size_t at)
     if (!expr_room(r, at, b, b, 0))
         return false;
     mpz_ptr x = expr_slot(r);
+    r->last = at;
     if (k <= 19) {  // below 10^19 < 2^64
         uint64_t v = 0;
         for (size_t i = 0; i < k; i++)
@@ -220,12 +253,7 @@ static inline bool expr_literal(expr_run *r, const char *q, size_t k, size_t at)
         mpz_set_ui(x, v);
     } else {
         if (k + 1 > expr_s.text_cap) {
-            char *t = (char *)realloc(expr_s.text, k + 1);
-            if (!t) {
-                r->nv--;
-                return expr_fail(r, at, expr_too_much_memory);
-            }
-            expr_s.text = t;
+            expr_s.text = (char *)expr_grow(expr_s.text, expr_s.text_cap, k + 1);
             expr_s.text_cap = k + 1;
         }
         for (size_t i = 0; i < k; i++)
@@ -248,34 +276,70 @@ static inline void expr_odd(mpz_ptr x, uint64_t *k)
 }
 
 // The operator on top of the stack on the two values on top; the result
-// takes the place of the first. Each value is v 2^k (expr_s.k).
+// takes the place of the first. Each value is v 2^k (expr_s.k); a result
+// leaves the operation odd, or 0 with k = 0.
 static inline bool expr_apply(expr_run *r)
 {
     expr_op op = expr_s.o[--r->no];
     mpz_ptr a = &expr_s.v[r->nv - 2], b = &expr_s.v[r->nv - 1];
     uint64_t *ka = &expr_s.k[r->nv - 2], kb = expr_s.k[r->nv - 1];
     uint64_t ba = expr_bits(a), bb = expr_bits(b), bound;
+    // The result is the final value: the digit limit holds its odd part, not
+    // B, and an odd part surely past it is refused before it is made.
+    bool root = r->tail && r->nv == 2;
+    size_t m = r->max_digits;
+    r->last = op.at;
     switch (op.op) {
     case '+':
     case '-': {
         // The values themselves, the one with more twos shifted to the
-        // other's count (0 has none to give: it takes the other's).
+        // other's count (0 has none to give: it takes the other's). Bounded
+        // as they come; the twos of both to their counts then shift less.
         uint64_t k = mpz_sgn(a) == 0 ? kb : mpz_sgn(b) == 0 ? *ka : *ka < kb ? *ka : kb;
         uint64_t ea = mpz_sgn(a) ? *ka - k : 0, eb = mpz_sgn(b) ? kb - k : 0;
         bound = (ba + ea > bb + eb ? ba + ea : bb + eb) + 1;
         if (!expr_room(r, op.at, bound, bound - ba + eb, (bound + eb) / EXPR_PASSES + 1))
             return false;
+        expr_odd(a, ka);
+        expr_odd(b, &kb);
+        k = mpz_sgn(a) == 0 ? kb : mpz_sgn(b) == 0 ? *ka : *ka < kb ? *ka : kb;
+        ea = mpz_sgn(a) ? *ka - k : 0;
+        eb = mpz_sgn(b) ? kb - k : 0;
+        if (root && mpz_sgn(a) && mpz_sgn(b) && ea != eb) {
+            // a 2^ea +- b 2^eb, a and b odd, one shift 0 and one not: odd,
+            // its own odd part. With L and S bits to the longer and the
+            // shorter, it is above 2^(L-1) - 2^S; that is past 10^m where
+            // 2^(L-1) is and S <= m (2^(L-1) - 10^m is a multiple of 2^m),
+            // and at least 2^(L-2) where S <= L - 2.
+            uint64_t la = expr_bits(a) + ea, lb = expr_bits(b) + eb;
+            uint64_t L = la > lb ? la : lb, S = la > lb ? lb : la;
+            if ((S <= m && expr_past_digits(L - 1, m)) || (S + 2 <= L && expr_past_digits(L - 2, m)))
+                return expr_fail(r, op.at, expr_too_many(m));
+        }
         mpz_mul_2exp(a, a, ea);
         mpz_mul_2exp(b, b, eb);
         (op.op == '+' ? mpz_add : mpz_sub)(a, a, b);
+        if (mpz_sgn(a) == 0)
+            k = 0;
+        expr_odd(a, &k);  // no wrap: k <= 2^62 and the sum has at most B bits
+        if (k > EXPR_MOST_SHIFT)
+            return expr_fail(r, op.at, expr_too_many_halvings);
         *ka = k;
         break;
     }
     case '*':
+        // Bounded by the operands as they come (a literal keeps its twos);
+        // with the twos in the counts, the product is odd and its count
+        // theirs. (A 0 has a count of 0.)
         if (!expr_room(r, op.at, ba + bb, ba + bb, expr_product_work(ba, bb)))
             return false;
+        expr_odd(a, ka);
+        expr_odd(b, &kb);
         if (*ka + kb > EXPR_MOST_SHIFT)  // no wrap: each is at most 2^62
             return expr_fail(r, op.at, expr_too_many_halvings);
+        // Of at least 2^(bits - 1) each: the product of at least 2^(ba + bb - 2).
+        if (root && mpz_sgn(a) && mpz_sgn(b) && expr_past_digits(expr_bits(a) + expr_bits(b) - 2, m))
+            return expr_fail(r, op.at, expr_too_many(m));
         mpz_mul(a, a, b);
         *ka = mpz_sgn(a) ? *ka + kb : 0;
         break;
@@ -286,14 +350,11 @@ static inline bool expr_apply(expr_run *r)
             return false;
         if (mpz_sgn(a) == 0)
             break;  // 0 / b = 0
-        // The twos of b are taken from a's count, then from a itself.
+        // Odd by odd, exactly: twos of b that a's count lacks are a remainder.
+        expr_odd(a, ka);
         expr_odd(b, &kb);
-        if (kb > *ka) {
-            if (mpz_scan1(a, 0) < kb - *ka)
-                return expr_fail(r, op.at, expr_remainder);
-            mpz_tdiv_q_2exp(a, a, kb - *ka);
-            *ka = kb;
-        }
+        if (kb > *ka)
+            return expr_fail(r, op.at, expr_remainder);
         if (!mpz_divisible_p(a, b))
             return expr_fail(r, op.at, expr_remainder);
         mpz_divexact(a, a, b);
@@ -336,9 +397,15 @@ static inline bool expr_apply(expr_run *r)
                 // 100,000,000 digits; the 1 to spare covers its rounding.
                 long x;
                 double d = mpz_get_d_2exp(&x, a);
-                double most = (double)e * ((double)x + expr_log2_mantissa(d < 0 ? -d : d)) + 2;
+                double lg = (double)e * ((double)x + expr_log2_mantissa(d < 0 ? -d : d));
+                double most = lg + 2;
                 if (!(most <= (double)r->limit))
                     return expr_too_big(r, op.at);
+                // The final value, odd: past 10^m where e log2|a| passes
+                // m log2 10, here by 1/1024 of a bit, far more than the
+                // rounding of lg (below 10^-4 bits for any lg within B).
+                if (root && lg >= (double)m * 3.321928094887362 + 1.0 / 1024)
+                    return expr_fail(r, op.at, expr_too_many(m));
                 if (!expr_room(r, op.at, (uint64_t)most, (uint64_t)most, (uint64_t)most))
                     return false;
                 mpz_pow_ui(a, a, e);
@@ -426,6 +493,9 @@ static inline bool expr_fits_digits(const mpz_t x, size_t m)
 
 static inline bool expr_evaluate(expr_run *r, const char *p, size_t n)
 {
+    size_t tail = n;  // from here on only ')': no literal is left
+    while (p[tail - 1] == ')')
+        tail--;
     for (size_t i = 0; i < n;) {
         char c = p[i];
         if (c >= '0' && c <= '9') {
@@ -438,6 +508,7 @@ static inline bool expr_evaluate(expr_run *r, const char *p, size_t n)
             continue;
         }
         if (c == ')') {
+            r->tail = i >= tail;
             while (expr_s.o[r->no - 1].op != '(')
                 if (!expr_apply(r))
                     return false;
@@ -455,6 +526,7 @@ static inline bool expr_evaluate(expr_run *r, const char *p, size_t n)
             expr_s.o[r->no++] = {c, i + 1};
         i++;
     }
+    r->tail = true;
     while (r->no > 0)
         if (!expr_apply(r))
             return false;
@@ -469,22 +541,15 @@ static inline bool expr_value(const char *p, size_t n, size_t max_digits, mpz_t 
     // A well-formed token holds at most (n + 1) / 2 values and n - 1
     // operators, '(' among them (it has a digit): n slots of each hold them.
     if (n > expr_s.cap) {
-        __mpz_struct *v = (__mpz_struct *)realloc(expr_s.v, n * sizeof *v);
-        if (v)
-            expr_s.v = v;  // the initialised slots move as they are: GMP keeps no pointer to them
-        expr_op *o = v ? (expr_op *)realloc(expr_s.o, n * sizeof *o) : nullptr;
-        if (o)
-            expr_s.o = o;
-        uint64_t *k = o ? (uint64_t *)realloc(expr_s.k, n * sizeof *k) : nullptr;
-        if (!k) {
-            *fault = {0, expr_too_much_memory};
-            return false;
-        }
-        expr_s.k = k;
+        // The initialised slots move as they are: GMP keeps no pointer to them.
+        size_t c = expr_s.cap;
+        expr_s.v = (__mpz_struct *)expr_grow(expr_s.v, c * sizeof *expr_s.v, n * sizeof *expr_s.v);
+        expr_s.o = (expr_op *)expr_grow(expr_s.o, c * sizeof *expr_s.o, n * sizeof *expr_s.o);
+        expr_s.k = (uint64_t *)expr_grow(expr_s.k, c * sizeof *expr_s.k, n * sizeof *expr_s.k);
         expr_s.cap = n;
     }
     unsigned __int128 limit = expr_digit_bits(max_digits) + 64;
-    expr_run r = {0, 0, 0, max_digits, 0, false, 0, 0, fault};
+    expr_run r = {0, 0, 0, max_digits, 0, false, 0, 0, false, 0, fault};
     r.capped = limit > EXPR_MOST_BITS;
     r.limit = r.capped ? EXPR_MOST_BITS : (uint64_t)limit;
     bool ok = expr_evaluate(&r, p, n);
@@ -493,9 +558,9 @@ static inline bool expr_value(const char *p, size_t n, size_t max_digits, mpz_t 
     if (ok)
         expr_odd(&expr_s.v[0], &expr_s.k[0]);
     if (ok && expr_s.k[0] > EXPR_MOST_SHIFT)
-        ok = expr_fail(&r, 0, expr_too_many_halvings);
+        ok = expr_fail(&r, r.last, expr_too_many_halvings);
     if (ok && !expr_fits_digits(&expr_s.v[0], max_digits))
-        ok = expr_fail(&r, 0, expr_too_many(max_digits));
+        ok = expr_fail(&r, r.last, expr_too_many(max_digits));
     if (ok) {
         mpz_swap(value, &expr_s.v[0]);
         *shift = expr_s.k[0];

@@ -5,6 +5,7 @@
 // chosen cases for precedence, grouping, every fault and its position, the
 // digit limit exactly, and the sizes, memory and work that are refused
 // before GMP is called.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -312,10 +313,10 @@ void check_tree(maker &m, tally *n)
             n->not_positive += max_digits == tight;
         } else {
             // Positive, past the limit: by the bound of the root's operation
-            // or once computed, always for its digits.
+            // or once computed, always for its digits and at its operator.
             ASSERT_FALSE(r.ok) << shown(r);
             EXPECT_EQ(r.fault.reason, too_many(max_digits));
-            EXPECT_TRUE(r.fault.at == 0 || r.fault.at == op_at) << shown(r);
+            EXPECT_EQ(r.fault.at, op_at) << shown(r);
             n->too_many++;
         }
     }
@@ -565,14 +566,14 @@ const chosen cases[] = {
     // The limit exactly: 50 digits pass, 51 do not; a value on the way may
     // go a little past it, not far.
     {"10^50-1", 50, "99999999999999999999999999999999999999999999999999", 0, nullptr},
-    {"10^50+1", 50, nullptr, 0, "the value has more than 50 digits"},
+    {"10^50+1", 50, nullptr, 6, "the value has more than 50 digits"},
     // The limit holds the odd part: 10^50 = 5^50 2^50, 35 digits and a count.
     {"10^50", 50, "100000000000000000000000000000000000000000000000000", 0, nullptr},
     {"2^167", 50, "187072209578355573530071658587684226515959365500928", 0, nullptr},
     {"10^51/10", 50, "100000000000000000000000000000000000000000000000000", 0, nullptr},
     {"10^49", 50, "10000000000000000000000000000000000000000000000000", 0, nullptr},
     {"10^51/100", 50, "10000000000000000000000000000000000000000000000000", 0, nullptr},
-    {"(10^51+10)/10", 50, nullptr, 0, "the value has more than 50 digits"},
+    {"(10^51+10)/10", 50, nullptr, 11, "the value has more than 50 digits"},
     {"10^200/10^150", 50, nullptr, 3, "the value has more than 50 digits"},
     // A power is refused before it is made where e log2|a| passes B - 2,
     // one bit to spare for the estimate's rounding (B = 231 bits at 50
@@ -580,6 +581,25 @@ const chosen cases[] = {
     // 0.00015 bits above it and is not, though it would have 230 bits.
     {"83944^14/83944^13", 50, "83944", 0, nullptr},
     {"39421^15/39421^14", 50, nullptr, 6, "the value has more than 50 digits"},
+    // The final value's odd part past the limit, at the operator that made
+    // it, whether its operands' sizes refuse it or it is made: 3^104 has 50
+    // digits, 3^105 51; (2^83+1)^2 = 2^166 + 2^84 + 1 has 50, a product of
+    // 84 and 85 bits at least 2^167, 51. A sum of a long odd value and a
+    // short one shifted is odd and past where the long one is; one that
+    // cancels is not.
+    {"3^104", 50, "41745579179292917813953351511015323088870709282081", 0, nullptr},
+    {"3^105", 50, nullptr, 2, "the value has more than 50 digits"},
+    {"(3^52)^2", 50, "41745579179292917813953351511015323088870709282081", 0, nullptr},
+    {"(3^35)^3", 50, nullptr, 7, "the value has more than 50 digits"},
+    {"(2^83+1)*(2^83+1)", 50, "93536104789177786765035848636655227092046478049281", 0, nullptr},
+    {"(2^83+1)*(2^84+1)", 50, nullptr, 9, "the value has more than 50 digits"},
+    {"2^166+1", 50, "93536104789177786765035829293842113257979682750465", 0, nullptr},
+    {"2^167+1", 50, nullptr, 6, "the value has more than 50 digits"},
+    {"2^167-(2^167-1)", 50, "1", 0, nullptr},
+    {"1+2^167-2^167", 50, "1", 0, nullptr},
+    {"(3^105-1)/2", 50, "62618368768939376720930027266522984633306063923121", 0, nullptr},
+    {"3^105/3", 50, "41745579179292917813953351511015323088870709282081", 0, nullptr},
+    {"3^106/3", 50, nullptr, 6, "the value has more than 50 digits"},
     {"2^166", 50, "93536104789177786765035829293842113257979682750464", 0, nullptr},
     {"99999999999999999999999999999999999999999999999999", 50,
      "99999999999999999999999999999999999999999999999999", 0, nullptr},
@@ -593,7 +613,7 @@ const chosen cases[] = {
     // is refused one bit before its value would pass B. (A power's bound,
     // a logarithm with bits to spare, is held at its edge above.)
     {"(2^83-1)*(2^83-1)", 50, "93536104789177786765035809951028999423912887451649", 0, nullptr},
-    {"(2^83-1)*(2^84-1)", 50, nullptr, 0, "the value has more than 50 digits"},
+    {"(2^83-1)*(2^84-1)", 50, nullptr, 9, "the value has more than 50 digits"},
     {"(2^114+1)*(2^115+1)/(2^114+1)", 50, "41538374868278621028243970633760769", 0, nullptr},
     {"(2^115+1)*(2^115+1)/(2^115+1)", 50, nullptr, 10, "the value has more than 50 digits"},
     // A product of 230 and of 231 bits, and a sum of each.
@@ -602,7 +622,7 @@ const chosen cases[] = {
     {"9", 1, "9", 0, nullptr},
     {"3^2", 1, "9", 0, nullptr},
     {"10", 1, nullptr, 1, "the value has more than 1 digits"},
-    {"5+6", 1, nullptr, 0, "the value has more than 1 digits"},
+    {"5+6", 1, nullptr, 2, "the value has more than 1 digits"},
     {"5+5", 1, "10", 0, nullptr},
 };
 
@@ -761,9 +781,9 @@ TEST(Expr, MemoryAndWork)
         const std::string xo = x.substr(0, 49) + "1";  // odd, so the value's odd part is all of it
         std::string edge = xo + "+(" + xo + "+(" + xo + "+" + decimal(y.v) + "*" + decimal(z.v) + "))";
         evaluate(edge, 50, &r);
-        if (k == 107) {  // made: only the value, of 65 digits, is refused
+        if (k == 107) {  // made: only the value, of 65 digits, is refused, at the sum that made it
             ASSERT_FALSE(r.ok) << shown(r);
-            EXPECT_EQ(r.fault.at, 0u);
+            EXPECT_EQ(r.fault.at, edge.find('+') + 1);
             EXPECT_STREQ(r.fault.reason, "the value has more than 50 digits");
         } else {
             ASSERT_FALSE(r.ok) << shown(r);
@@ -852,6 +872,9 @@ TEST(Expr, PowersOfTwoAsCounts)
         {"2^100+2^40", "1152921504606846977", 40, 0, nullptr},
         {"2^100-2^100+4", "1", 2, 0, nullptr},
         {"0*2^(2^62)+1", "1", 0, 0, nullptr},
+        // 0 keeps no count, from a product or from a sum.
+        {"0*2^5*2^(2^62)+1", "1", 0, 0, nullptr},
+        {"(2^100-2^100)*2^(2^62)+1", "1", 0, 0, nullptr},
         {"(0-2)^(2^40)", "1", (uint64_t)1 << 40, 0, nullptr},
         {"(2^3)^(2^59)", "1", 3 * ((uint64_t)1 << 59), 0, nullptr},
         {"2^(2^62)", "1", top, 0, nullptr},
@@ -862,8 +885,19 @@ TEST(Expr, PowersOfTwoAsCounts)
         {"(0-2)^(2^40+1)", nullptr, 0, 0, "the value is not positive"},
         {"3*2^100/(3*2^101)", nullptr, 0, 8, "the division leaves a remainder"},
         {"2^(2^62+1)", nullptr, 0, 2, "the value's factor 2^k has k above 2^62"},
-        {"2^(2^62)*2", nullptr, 0, 0, "the value's factor 2^k has k above 2^62"},
-        {"2*2^(2^62)", nullptr, 0, 0, "the value's factor 2^k has k above 2^62"},
+        // A count past 2^62 at the operator that makes it: the twos of a
+        // literal or a sum go to the count there.
+        {"2^(2^62)*2", nullptr, 0, 9, "the value's factor 2^k has k above 2^62"},
+        {"2*2^(2^62)", nullptr, 0, 2, "the value's factor 2^k has k above 2^62"},
+        {"2^(2^62)/2*4", nullptr, 0, 11, "the value's factor 2^k has k above 2^62"},
+        {"2^(2^62)+2^(2^62)", nullptr, 0, 9, "the value's factor 2^k has k above 2^62"},
+        {"2^(2^61)*2^(2^61)*2", nullptr, 0, 18, "the value's factor 2^k has k above 2^62"},
+        {"2^(2^62)*2/2", nullptr, 0, 9, "the value's factor 2^k has k above 2^62"},
+        // An exponent of 65 bits is no word: not its low 64 bits.
+        {"2^(2^63)", nullptr, 0, 2, "the value's factor 2^k has k above 2^62"},
+        {"2^(2^64)", nullptr, 0, 2, "the value's factor 2^k has k above 2^62"},
+        {"3^(2^64+1)", nullptr, 0, 2, "the value has more than 100000000 digits"},
+        {"3^(2^64*5)", nullptr, 0, 2, "the value has more than 100000000 digits"},
         {"4^(2^61+1)", nullptr, 0, 2, "the value's factor 2^k has k above 2^62"},
         {"2^(2^62)*2^1", nullptr, 0, 9, "the value's factor 2^k has k above 2^62"},
         {"(2^5)^(2^60)", nullptr, 0, 6, "the value's factor 2^k has k above 2^62"},
@@ -896,6 +930,64 @@ TEST(Expr, PowersOfTwoAsCounts)
     EXPECT_EQ(r.shift, 500000000000u);
     EXPECT_EQ(mpz_sizeinbase(r.odd.v, 2), 1048576u);
     EXPECT_EQ(mpz_popcount(r.odd.v), 1048576u);
+}
+
+// The largest block GMP is asked for while watched, through memory functions
+// of the test's own.
+size_t largest;
+void *(*gmp_take)(size_t);
+void *(*gmp_retake)(void *, size_t, size_t);
+void (*gmp_give)(void *, size_t);
+void *watched_take(size_t n)
+{
+    largest = std::max(largest, n);
+    return gmp_take(n);
+}
+void *watched_retake(void *p, size_t old, size_t n)
+{
+    largest = std::max(largest, n);
+    return gmp_retake(p, old, n);
+}
+
+// A final value whose odd part surely passes the limit, by its operands'
+// sizes, is refused before it is made: no block of its size is asked for.
+// Each beside one that is made, at the edge the sizes leave: with 10^6
+// digits, 3^2095903 has 10^6 digits and 3^2095904 one more; 2^3321928 + 1
+// fits and 2^3321929 + 1 does not; a product of two odd parts of 1660965
+// bits is below 2^3321930, of 1660966 and 1660965 at least 2^3321929.
+TEST(Expr, FinalValuePastTheLimitIsNotMade)
+{
+    const size_t digits = 1000000, size = 3321928 / 8;  // the bytes of a value at the limit
+    const struct {
+        const char *text;
+        size_t at;  // 0: made, and within the limit
+    } table[] = {
+        {"3^2095903", 0},
+        {"3^2095904", 2},
+        {"2^3321928+1", 0},
+        {"2^3321929+1", 10},
+        {"1+2^3321929", 2},
+        {"(2^1660964+1)*(2^1660964+1)", 0},
+        {"(2^1660965+1)*(2^1660964+1)", 14},
+    };
+    mp_get_memory_functions(&gmp_take, &gmp_retake, &gmp_give);
+    for (const auto &c : table) {
+        SCOPED_TRACE(c.text);
+        result r;
+        largest = 0;
+        mp_set_memory_functions(watched_take, watched_retake, gmp_give);
+        evaluate(c.text, digits, &r);
+        mp_set_memory_functions(gmp_take, gmp_retake, gmp_give);
+        if (c.at == 0) {
+            ASSERT_TRUE(r.ok) << shown(r);
+            EXPECT_GE(largest, size);  // the watch sees a value made
+        } else {
+            ASSERT_FALSE(r.ok) << shown(r);
+            EXPECT_EQ(r.fault.at, c.at);
+            EXPECT_EQ(r.fault.reason, too_many(digits));
+            EXPECT_LT(largest, size * 3 / 4);  // an operand of half its size, at most
+        }
+    }
 }
 
 // Each call stands alone: a fault half-way leaves nothing behind, and the

@@ -139,7 +139,8 @@ TEST_P(each_program, counts_past_2_to_the_40)
 }
 
 // With a digit limit of 50: the odd part is held to it, a literal to its
-// own digits, and a meeting value to it as written.
+// own digits, and a meeting value to it as written. A value past it is
+// refused at the operator that made it: 3^104 has 50 digits, 3^105 51.
 TEST_P(each_program, digit_limit_on_the_odd_part_and_the_meeting_value)
 {
     const program p = GetParam();
@@ -153,8 +154,9 @@ TEST_P(each_program, digit_limit_on_the_odd_part_and_the_meeting_value)
     mpz_ui_pow_ui(y.v, 2, 167);
     mpz_ui_pow_ui(x.v, 2, 300);
     mpz_mul_ui(x.v, x.v, 3);
-    num seven;
+    num seven, three104;
     mpz_set_ui(seven.v, 7);
+    mpz_ui_pow_ui(three104.v, 3, 104);
     const std::string in = "10^50 1\n"             // 5^50 2^50: 35 digits and a count
                            "2^166 2^167\n"         // meet at 2^166, 50 digits
                            "3*2^300 7\n"           // meet low on 7's trajectory
@@ -162,17 +164,110 @@ TEST_P(each_program, digit_limit_on_the_odd_part_and_the_meeting_value)
                            "3*2^200 3*2^201\n"     // far past, refused by its bits
                            "10^50+1 1\n"           // an odd part of 51 digits
                            + fifty_one + " 1\n" +  // a literal of 51 digits
-                           "7 23\n";
+                           "3^104 1\n3^105 1\n7 23\n";
     const std::string want = ref_named_line("10^50", ten50.v, "1", one.v) + ref_named_line("2^166", two166.v, "2^167", y.v) +
-                             ref_named_line("3*2^300", x.v, "7", seven.v) +
+                             ref_named_line("3*2^300", x.v, "7", seven.v) + ref_named_line("3^104", three104.v, "1", one.v) +
                              "7 needs 8 steps, 23 needs 7 steps, they meet at 40\n";
     outcome o = run(p.low_digits, in);
     EXPECT_EQ(o.out, want);
     EXPECT_EQ(o.err, name + ": line 4: '2^167 2^168': the meeting value has more than 50 digits\n" + name +
                          ": line 5: '3*2^200 3*2^201': the meeting value has more than 50 digits\n" + name +
-                         ": line 6: '10^50+1': the value has more than 50 digits\n" + name + ": line 7: '" +
-                         fifty_one.substr(0, 32) + "... 1': starts must be positive integers of at most 50 digits, not 51\n");
+                         ": line 6: '10^50+1': the value has more than 50 digits, at byte 6\n" + name + ": line 7: '" +
+                         fifty_one.substr(0, 32) + "... 1': starts must be positive integers of at most 50 digits, not 51\n" +
+                         name + ": line 9: '3^105': the value has more than 50 digits, at byte 2\n");
     EXPECT_EQ(o.status, 1);
+}
+
+// Refusals at the operator where the value fails: a count past 2^62 where
+// the twos of a literal or a sum join it, an exponent of 65 bits, a final
+// value past the digit limit by its operands' sizes. The last are refused
+// before they are made, within a data limit far below their size
+// (3^2095903275 has 3,321,928,097 bits, 415 MB; making it took 1.34 GB).
+TEST_P(each_program, refusals_name_their_byte_before_the_work)
+{
+    const program p = GetParam();
+    const struct {
+        std::string token, why;
+    } table[] = {
+        {"3^2095903275", "the value has more than 1000000000 digits, at byte 2"},
+        {"2^3321928095+1", "the value has more than 1000000000 digits, at byte 13"},
+        {"3^(2^64+1)", "the value has more than 1000000000 digits, at byte 2"},
+        {"2^(2^64)", "the value's factor 2^k has k above 2^62, at byte 2"},
+        {"2^(2^62)*2", "the value's factor 2^k has k above 2^62, at byte 9"},
+        {"2*2^(2^62)", "the value's factor 2^k has k above 2^62, at byte 2"},
+        {"2^(2^62)/2*4", "the value's factor 2^k has k above 2^62, at byte 11"},
+        {"2^(2^62)+2^(2^62)", "the value's factor 2^k has k above 2^62, at byte 9"},
+        {"2^(2^61)*2^(2^61)*2", "the value's factor 2^k has k above 2^62, at byte 18"},
+    };
+    const std::string name = p.name;
+    std::string in, err;
+    int line = 0;
+    for (const auto &t : table) {
+        // Either start of a pair.
+        in += t.token + " 1\n1 " + t.token + "\n";
+        for (int i = 0; i < 2; i++)
+            err += name + ": line " + std::to_string(++line) + ": '" + t.token + "': " + t.why + "\n";
+    }
+    in += "0*2^5*2^(2^62)+1 1\n7 23\n";  // 0 keeps no count: the start is 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const rlim_t data = RLIM_INFINITY;  // a sanitizer's own memory passes any such limit
+#else
+    const rlim_t data = 256 << 20;
+#endif
+    outcome o = run(p.path, in, SEPARATE, {}, data);
+    EXPECT_EQ(o.out, "0*2^5*2^(2^62)+1 needs 0 steps, 1 needs 0 steps, they meet at 1\n"
+                     "7 needs 8 steps, 23 needs 7 steps, they meet at 40\n");
+    EXPECT_EQ(o.err, err);
+    EXPECT_EQ(o.status, 1);
+}
+
+// Memory that cannot be had while an expression is worked out ends the run
+// as it does anywhere else: the answers before it, one diagnostic, status
+// 1. It is never taken for an expression too large ("needs too much
+// memory" is the bound on its size). Every data limit from the least under
+// which the program runs at all, in steps of a page, up past what the whole
+// input takes: the scratch of the first expression read, of 1+1, is taken
+// within them (markmeet refused it once, from 10,364 KB to 10,456 KB).
+TEST_P(each_program, memory_runs_out_while_an_expression_is_worked_out)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory passes the limits";
+#endif
+    const program p = GetParam();
+    const std::string name = p.name, input = "7 23\n1+1 1\n5 5\n";
+    const outcome whole = run(p.path, input);
+    ASSERT_EQ(whole.status, 0);
+    // The least limit under which a run on no input ends by the program's
+    // own hand (below it the loader fails): by halving, 4 KB to 64 MB.
+    auto runs = [&](rlim_t kb) {
+        outcome o = run(p.path, "", SEPARATE, {}, kb << 10);
+        return (o.status == 0 && o.err.empty()) || (o.status == 1 && o.err == name + ": out of memory\n");
+    };
+    rlim_t lo = 1, hi = 64 << 10;  // lo fails, hi runs
+    ASSERT_TRUE(runs(hi));
+    ASSERT_FALSE(runs(lo));
+    while (hi - lo > 1) {
+        rlim_t mid = (lo + hi) / 2;
+        (runs(mid) ? hi : lo) = mid;
+    }
+    int short_runs = 0, whole_runs = 0;
+    for (rlim_t kb = hi; kb < hi + 1024; kb += 4) {
+        SCOPED_TRACE(std::to_string(kb) + " KB");
+        outcome o = run(p.path, input, SEPARATE, {}, kb << 10);
+        if (o.status == 0) {
+            whole_runs++;
+            EXPECT_EQ(o.out, whole.out);
+            EXPECT_EQ(o.err, "");
+            continue;
+        }
+        short_runs++;
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, name + ": out of memory\n");
+        EXPECT_EQ(o.out, whole.out.substr(0, o.out.size()));
+        EXPECT_TRUE(o.out.empty() || o.out.back() == '\n') << o.out;
+    }
+    EXPECT_GT(short_runs, 0);  // the limits reach below what the input takes
+    EXPECT_GT(whole_runs, 0);  // and above
 }
 
 INSTANTIATE_TEST_SUITE_P(programs, each_program, testing::ValuesIn(programs),
