@@ -1,19 +1,27 @@
 #!/usr/bin/env python3
 """Checks the figures that the prose of README.md and of the manual page
 (docs/tabmeet.1) takes from the bench's tables, the ones bench/run.sh writes
-into README.md between its bench markers, against those tables.
+into README.md between its bench markers, against those tables; and the
+diagnostics that their examples show against what the programs say.
 
-    bench/figures.py
+    bench/figures.py [BUILD]      (BUILD: where the programs are, build)
 
 run.sh runs it after each run, since new tables may call for new words; run
 it alone after editing the prose. Each phrase below must stand in its file
 at least once, with the figures the tables give (or, for a spread of several
-runs, one that holds the last run's). Exit status 0 when every figure
-agrees; else 1, with one line on standard error for each that does not and
-what the tables give."""
+runs, one that holds the last run's). Each diagnostic shown must be what the
+programs in BUILD write on the example's input, byte for byte. Exit status 0
+when every figure and every diagnostic agrees; else 1, with one line on
+standard error for each that does not and what the tables give or the
+program says."""
 import math
+import os
 import re
+import resource
+import subprocess
 import sys
+import tempfile
+import threading
 from pathlib import Path
 
 root = Path(__file__).resolve().parent.parent
@@ -196,4 +204,247 @@ for where, phrase, test in checks:
         if want is not None:
             print(f"figures: {where}: '{match.group(0)}': the bench's tables give {want}", file=sys.stderr)
             wrong += 1
+
+
+# The diagnostics of the examples, run. A diagnostic shown alone, in a list
+# or a sentence, is made from what it names: an item on line N is the whole
+# input, after N - 1 empty lines (a start alone paired with 1); an argument
+# alone is the whole command line, a wrong call; one about the run is made
+# by the run that the table `runs` gives for its reason. Both programs are run on each, since the
+# manual page is theirs alike. An example session ($ lines) that shows a
+# diagnostic is run whole through bash, each command with the status of the
+# one before as $?, and what a command shows must be all it writes, standard
+# output and error together; the lines shown after a program that reads the
+# terminal that are neither answers nor diagnostics are what was typed.
+programs = ("tabmeet", "markmeet")
+build = Path(sys.argv[1]).resolve() if len(sys.argv) > 1 else root / "build"
+said = re.compile(r"(tabmeet|markmeet): ")
+progress = re.compile(r"(tabmeet|markmeet): line \d+: \d+%")  # on a terminal, not a diagnostic
+answer = re.compile(r"\S+ needs \d+ steps, \S+ needs \d+ steps, they meet at \d+")
+reads_terminal = re.compile(r"(?:\./build/)?(?:tabmeet|markmeet)(?: (?:-j ?|--jobs=)\d+)?")
+
+# Tokens that a diagnostic shows cut short (after 32 bytes, with ...), by
+# the bytes it shows: the whole token, as pieces each written so many times.
+whole_tokens = {
+    b"+" + b"0" * 31: [(b"+" + b"0" * 31 + b"1", 1), (b"0", 10**9)],  # 1,000,000,001 digits
+    b"1+" * 16: [(b"1+", 32768), (b"1", 1)],  # 65,537 bytes
+}
+
+# Diagnostics about the run, by the start of their reason: the run that
+# makes each (its arguments, input, standard input, standard output, and a
+# bound on its data memory).
+runs = {
+    "write error: ": {"pieces": [(b"7 23\n", 1)], "stdout": "/dev/full"},
+    "read error: ": {"stdin": "a directory"},
+    # The walk of this start takes some 94 MiB, three times the bound.
+    "out of memory": {"pieces": [(b"2^100000000+1 1\n", 1)], "data": 32 << 20},
+    # The ring of -j1024 takes about 400 MB, which it has; the stacks of
+    # its 1,023 threads do not fit beside it.
+    "cannot start a thread: ": {"args": ["-j1024"], "pieces": [(b"7 23\n", 1)], "data": 600 << 20},
+}
+
+
+def execute(argv, pieces=(), stdin=None, stdout=None, merged=False, data=None, env=None):
+    # Runs argv in the tree, pieces fed to its standard input by a thread of
+    # their own (or stdin "a directory", or nothing); returns its status,
+    # standard output and standard error (output and error as one, merged).
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        def limit():
+            resource.setrlimit(resource.RLIMIT_DATA, (data, data))
+        fd = os.open(root, os.O_RDONLY) if stdin == "a directory" else None
+        sink = open(stdout, "wb") if stdout else out
+        try:
+            proc = subprocess.Popen(argv, bufsize=0, cwd=root, env=env, preexec_fn=limit if data else None,
+                                    stdin=subprocess.PIPE if pieces else fd if fd is not None else subprocess.DEVNULL,
+                                    stdout=sink, stderr=out if merged else err)
+        finally:
+            if fd is not None:
+                os.close(fd)
+            if stdout:
+                sink.close()
+
+        def feed():
+            try:
+                for piece, times in pieces:
+                    block = memoryview(piece * max(1, min(times, (1 << 20) // len(piece))))
+                    left = times * len(piece)
+                    while left > 0:
+                        proc.stdin.write(block[:left])
+                        left -= min(left, len(block))
+                proc.stdin.close()
+            except BrokenPipeError:  # it stopped reading: what it says shows why
+                pass
+        feeder = threading.Thread(target=feed)
+        if pieces:
+            feeder.start()
+        try:
+            # A bound far above any example's cost: it catches a hang.
+            status = proc.wait(timeout=600)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            status = "none, killed after 600 s"
+        if pieces:
+            feeder.join()
+        out.seek(0)
+        err.seek(0)
+        return status, out.read(), err.read()
+
+
+def shown(text):
+    return text.encode().decode("unicode_escape").encode("latin-1")
+
+
+def run_alone(line):
+    # Runs each program on what the diagnostic line names; returns what is
+    # wrong with what they say, or None.
+    parts = re.fullmatch(r"(tabmeet|markmeet): (?:line (\d+): )?(?:'((?:[^'\\]|\\.)*)': )?(.*)", line)
+    wrong_call = parts.group(3) is not None and not parts.group(2)
+    if parts.group(2):
+        tokens = []
+        for token in shown(parts.group(3)).split(b" "):
+            if token.endswith(b"...") and len(token) == 35:
+                if token[:32] not in whole_tokens:
+                    return f"no whole token known for '{token.decode()}'"
+                tokens.append(whole_tokens[token[:32]])
+            else:
+                tokens.append([(token, 1)])
+        # A start refused alone is named alone: it is paired with 1, but
+        # where the input ends after it.
+        if len(tokens) == 1 and not parts.group(4).startswith("input ends"):
+            tokens.append([(b"1", 1)])
+        pieces = [(b"\n", int(parts.group(2)) - 1)] if int(parts.group(2)) > 1 else []
+        for k, token in enumerate(tokens):
+            pieces += ([(b" ", 1)] if k else []) + token
+        how = {"pieces": pieces + [(b"\n", 1)]}
+    elif wrong_call:
+        how = {"args": shown(parts.group(3)).decode().split(" ")}
+    else:
+        made = [run for reason, run in runs.items() if parts.group(4).startswith(reason)]
+        if not made:
+            return "no run known here that makes it"
+        how = made[0]
+    for name in programs:
+        want = said.sub(name + ": ", line, count=1) + "\n"
+        if wrong_call:
+            want += f"Try '{name} --help' for more information.\n"
+        status, out, err = execute([str(build / name)] + how.get("args", []), how.get("pieces", ()),
+                                   how.get("stdin"), how.get("stdout"), data=how.get("data"))
+        if err.decode(errors="replace") != want or out or status != (2 if wrong_call else 1):
+            got = err.decode(errors="replace").rstrip("\n").replace("\n", " | ")
+            return f"{name} says '{got}'" + (f", writes {len(out)} bytes" if out else "") + f", status {status}"
+    return None
+
+
+def run_session(commands):
+    # Runs a session's commands in turn; returns what is wrong, or None.
+    env = dict(os.environ, PATH=f"{build}{os.pathsep}{os.environ.get('PATH', '')}")
+    status = 0
+    for command, lines in commands:
+        typed = [bool(reads_terminal.fullmatch(command)) and not answer.fullmatch(l) and not said.match(l)
+                 for l in lines]
+        pieces = [((l + "\n").encode(), 1) for l, t in zip(lines, typed) if t]
+        want = [l for l, t in zip(lines, typed) if not t]
+        script = f"(exit {status}); " + command.replace("./build/", f"{build}/")
+        status, out, _ = execute(["bash", "-c", script], pieces, merged=True, env=env)
+        got = out.decode(errors="replace").splitlines()
+        if got != want:
+            k = next(k for k in range(max(len(got), len(want))) if got[k:k + 1] != want[k:k + 1])
+            return (f"'$ {command}': shows '{want[k] if k < len(want) else '(nothing more)'}' "
+                    f"where it writes '{got[k] if k < len(got) else '(nothing more)'}'")
+    return None
+
+
+roff_escapes = {"-": "-", "(aq": "'", "(rs": "\\", "~": " ", "(lq": '"', "(rq": '"', "e": "\\"}
+
+
+def roff_plain(text):
+    return re.sub(r"\\(\(..|f.|.)", lambda m: roff_escapes.get(m.group(1), "" if m.group(1)[0] == "f" else m.group(0)),
+                  text)
+
+
+def examples(where):
+    # The file's code blocks, as lists of lines, and its diagnostics shown
+    # in a sentence.
+    blocks, inline = [], []
+    if where == "README.md":
+        block = []
+        for line in (readme[:begin] + readme[end:]).splitlines() + [""]:
+            if line.startswith("    "):
+                block.append(line)
+            elif block:
+                indent = len(block[0]) - len(block[0].lstrip(" "))
+                blocks.append([l[indent:] for l in block])
+                block = []
+        inline = re.findall(r"`((?:tabmeet|markmeet): [^`]*)`", readme[:begin] + readme[end:])
+    else:
+        source = (root / where).read_text()
+        block = None
+        for line in source.splitlines():
+            if line == ".nf":
+                block = []
+            elif line == ".fi" and block is not None:
+                blocks.append(block)
+                block = None
+            elif block is not None and not line.startswith("."):
+                line = roff_plain(line)
+                if line.startswith("  ") and block:  # a long line wrapped
+                    block[-1] += " " + line.strip()
+                else:
+                    block.append(line)
+        inline = [roff_plain(text) for text in
+                  re.findall(r'^\.[BIR]{1,2} "((?:tabmeet|markmeet): [^"]*)"', source, re.M)]
+    return blocks, [text for text in inline if not progress.match(text)]
+
+
+def diagnostic(text):
+    return said.match(text) and not progress.match(text)
+
+
+missing = [name for name in programs if not os.access(build / name, os.X_OK)]
+if missing:
+    print(f"figures: {build / missing[0]}: not built, so the examples' diagnostics are not checked "
+          "(cmake --workflow --preset default, or name the build: bench/figures.py BUILD)", file=sys.stderr)
+    sys.exit(1)
+alone, lists = {}, {}
+for where in prose:
+    blocks, inline = examples(where)
+    lists[where] = []
+    for block in blocks:
+        if block[0].startswith("$ "):
+            if not any(diagnostic(line) for line in block):
+                continue
+            commands = []
+            for line in block:
+                if line.startswith("$ "):
+                    commands.append((line[2:], []))
+                else:
+                    commands[-1][1].append(line)
+            fault = run_session(commands)
+            if fault:
+                print(f"figures: {where}: {fault}", file=sys.stderr)
+                wrong += 1
+        else:
+            lists[where] += [line for line in block if diagnostic(line)]
+    if not lists[where]:
+        print(f"figures: {where}: no list of diagnostics found", file=sys.stderr)
+        wrong += 1
+    for line in lists[where] + inline:
+        alone.setdefault(line, []).append(where)
+for line, wheres in alone.items():
+    fault = run_alone(line)
+    if fault:
+        for where in dict.fromkeys(wheres):
+            print(f"figures: {where}: '{line}': {fault}", file=sys.stderr)
+            wrong += 1
+# The two lists are one: the same lines in the same order.
+first, second = lists
+if lists[first] != lists[second]:
+    only = [(w, [l for l in lists[w] if l not in lists[o]]) for w, o in ((first, second), (second, first))]
+    if not only[0][1] and not only[1][1]:
+        print(f"figures: {first} and {second} list the same diagnostics in another order", file=sys.stderr)
+    else:
+        print(f"figures: the diagnostics listed in {first} and {second} differ: "
+              + "; ".join(f"only in {w}: " + (" | ".join(ls) or "none") for w, ls in only), file=sys.stderr)
+    wrong += 1
 sys.exit(1 if wrong else 0)
