@@ -4,12 +4,17 @@
 // failed write, and at a terminal's pace; and the option's own faults.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+#include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -864,6 +869,61 @@ TEST_P(jobs, almost_no_memory)
             EXPECT_GT(seen.short_runs, 0);
         }
     }
+}
+
+// Seconds that a run of prog on input takes, on the CPUs of set.
+double seconds_on(const cpu_set_t &set, const char *prog, const std::string &input, const std::string &arg)
+{
+    cpu_set_t mine;
+    sched_getaffinity(0, sizeof mine, &mine);
+    sched_setaffinity(0, sizeof set, &set);  // the program's, from the fork on
+    timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    outcome o = run(prog, input, SEPARATE, {arg});
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    sched_setaffinity(0, sizeof mine, &mine);
+    EXPECT_EQ(o.status, 0);
+    return (double)(t1.tv_sec - t0.tv_sec) + 1e-9 * (double)(t1.tv_nsec - t0.tv_nsec);
+}
+
+// A machine loaded with other work: the program runs on two CPUs, one of
+// them kept busy by a loop of the test's own. A thread that waits for
+// another gives the CPU away, and a product that the helper has not begun
+// is made by the walker, so -j2 is not much slower than -j1 under the same
+// load (where the walker and its helper spun for each other, it took 19
+// times as long). The best of three runs each, so that other work on the
+// machine weighs on both alike.
+TEST_P(jobs, a_busy_cpu_is_not_waited_for)
+{
+    const program p = GetParam();
+    cpu_set_t mine, two, busy;
+    sched_getaffinity(0, sizeof mine, &mine);
+    CPU_ZERO(&two);
+    CPU_ZERO(&busy);
+    for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; c++) {
+        if (CPU_ISSET(c, &mine)) {
+            CPU_SET(c, &two);
+            if (n++ == 0)
+                CPU_SET(c, &busy);
+        }
+    }
+    if (CPU_COUNT(&two) < 2)
+        GTEST_SKIP() << "one CPU: nothing to share";
+    std::atomic<bool> done{false};
+    std::thread loop([&] {
+        pthread_setaffinity_np(pthread_self(), sizeof busy, &busy);
+        while (!done.load(std::memory_order_relaxed)) {
+        }
+    });
+    const std::string input = "7 23\n2^2^21-1 1\n";
+    double one = 1e9, both = 1e9;
+    for (int round = 0; round < 3; round++) {
+        one = std::min(one, seconds_on(two, p.path, input, "-j1"));
+        both = std::min(both, seconds_on(two, p.path, input, "-j2"));
+    }
+    done = true;
+    loop.join();
+    EXPECT_LT(both, 2 * one + 0.5) << "-j1 " << one << " s, -j2 " << both << " s";
 }
 
 // Threads that cannot all be started (1,023 stacks of megabytes each, in
