@@ -48,6 +48,8 @@ look() {
     need+=(cmake)
   fi
   command -v g++ >/dev/null || need+=(g++)
+  # The presets build with Ninja, which compiles on every core there is.
+  command -v ninja >/dev/null || need+=(ninja-build)
   command -v pkg-config >/dev/null || need+=(pkg-config)
   present /usr/include/gmp.h /usr/include/*/gmp.h || need+=(libgmp-dev)
   if [ "$tests" = 1 ]; then

@@ -17,6 +17,10 @@ cd "$(dirname "$0")/.."
 skips=()
 failed=()
 
+# The builds (Ninja) and the tests run on every core there is; the tests
+# hold on a machine of any size, loaded or not.
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+
 # Runs the workflow preset $1, whose tests run in the build folder $2, and
 # notes each test that CTest reports skipped with the reason it printed: a
 # GoogleTest skip's message, or a script's "skipped: ..." line. Returns the

@@ -21,7 +21,7 @@ fail() {
 
 # What setup.sh looks for, found here the test's own way.
 absent=() absent_tests=()
-for tool in cmake g++ pkg-config; do
+for tool in cmake g++ pkg-config ninja; do
   command -v "$tool" >/dev/null || absent+=("$tool")
 done
 if command -v cmake >/dev/null; then
@@ -111,6 +111,7 @@ cases=(
   "--check tests | ssh-keygen         | 0   | openssh-client | "
   "--check tests | rsync              | 0   | rsync          | "
   "--check tests | pkg-config g++     | 0   | g++ pkg-config | "
+  "--check       | ninja              | 0   | ninja-build    | "
   "tests         | cmake g++          | 100 | cmake g++      | "
   "              | cmake              | 0   | cmake          | "
   "--check       | cmake=3.22.1       | 0   |                | 3.22.1"
