@@ -66,4 +66,25 @@ TEST(driver, walks_past_the_ceiling_go_on_in_gmp)
     }
 }
 
+// A pair whose meeting value is refused (too long to write) leaves nothing
+// of itself to the batches after it: the pair after it in its batch, and
+// one handed over to GMP, are answered each once, and the refusal is said
+// once.
+TEST(driver, a_refused_meeting_value_leaves_nothing_behind)
+{
+    const std::string in = "3*2^(10^12) 3*2^(10^12+1)\n1 1\n1980976057694848447 1\n";
+    const std::string want = reference(1, 1) + reference(1980976057694848447u, 1);
+    for (const auto &[name, p] : {std::pair<std::string, const char *>{"tabmeet", TABMEET_LOW_CEILING},
+                                  {"markmeet", MARKMEET_LOW_CEILING}}) {
+        for (const char *jobs : {"-j1", "-j3"}) {
+            SCOPED_TRACE(std::string(p) + " " + jobs);
+            outcome o = run(p, in, SEPARATE, {jobs});
+            EXPECT_EQ(o.out, want);
+            EXPECT_EQ(o.err, name + ": line 1: '3*2^(10^12) 3*2^(10^12+1)': the meeting value has more than "
+                                    "1000000000 digits\n");
+            EXPECT_EQ(o.status, 1);
+        }
+    }
+}
+
 }  // namespace
