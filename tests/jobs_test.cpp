@@ -895,6 +895,10 @@ double seconds_on(const cpu_set_t &set, const char *prog, const std::string &inp
 // machine weighs on both alike.
 TEST_P(jobs, a_busy_cpu_is_not_waited_for)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's checks weigh on the threads' waits and not on GMP's products: the times "
+                    "compared are not the program's";
+#endif
     const program p = GetParam();
     cpu_set_t mine, two, busy;
     sched_getaffinity(0, sizeof mine, &mine);
