@@ -101,7 +101,9 @@ static std::atomic<int> big_spare{0};
 // Set in the thread that started the helpers: only its walk hands them
 // products (a worker's walk in GMP, jobs.h, never does).
 static thread_local bool big_owner;
-// Spins of a wait before it sleeps: about a millisecond.
+// Spins of a wait before it sleeps: 1.3 ms on an idle CPU here (AMD EPYC),
+// 512 yields among them. 2^2^24-1 with -j2 took 3.96 s, as it did with
+// 2^16 spins that never yielded.
 enum { BIG_SPINS = 1 << 15 };
 
 // Waits until h's state is one of a and b.
@@ -177,6 +179,7 @@ static inline void big_helpers_start(int n)
     }
     big_spare = big_started;
 }
+
 static inline void big_helpers_stop(void)
 {
     big_owner = false;
