@@ -517,16 +517,19 @@ static inline void big_apply(mpz_t n, const big_block &k)
     mpz_limbs_finish(n, size + 1);
 }
 
-// Called as a walk goes, with about the bits of the value it has come to:
-// between the blocks of a walk of more than BIG_DC_BITS bits, and after
-// each leaf of a block's divide and conquer (the leaves come in the order
-// of the steps, so that the bits at the block's start, less a bit for each
-// halving and plus log2 3 for each 3n + 1, are those of the value reached).
-// A program may show there how far a long walk has come; the call costs
-// little beside a leaf's work. Each thread's own: a walk on another thread
-// (big_pair.h) shows nothing.
-static thread_local void (*big_progress)(size_t bits);
-static thread_local uint64_t big_block_bits, big_block_b, big_block_a;
+// Called as a walk goes, with what it has done: BIG_BLOCK as a block of a
+// walk of more than BIG_DC_BITS bits begins, n the bits of the value;
+// BIG_LEAF after each leaf of the block's divide and conquer, n its bits,
+// with the halvings and odd steps of the block so far in big_block_b and
+// big_block_a (the leaves come in the order of the steps); BIG_PRODUCT
+// after each of its long products, n the product's bits, for the work
+// there is in the products whatever the bits (a start's long runs of
+// zeros make some of them short). A program may show there how far a long
+// walk has come; the calls cost little beside a leaf's work. Each
+// thread's own: a walk on another thread (big_pair.h) shows nothing.
+enum { BIG_BLOCK, BIG_LEAF, BIG_PRODUCT };
+static thread_local void (*big_progress)(int what, uint64_t n);
+static thread_local uint64_t big_block_b, big_block_a;
 
 // The affine map of a block of many steps, n -> (p n + c) / 2^b, p = 3^a,
 // held by what it does to the low bits w it was read from: their image
@@ -583,8 +586,7 @@ static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t 
         if (big_progress) {
             big_block_b += r->b;
             big_block_a += a;
-            double at = (double)big_block_bits - (double)big_block_b + 1.585 * (double)big_block_a;
-            big_progress(at > 64 ? (size_t)at : 64);
+            big_progress(BIG_LEAF, L);
         }
         return;
     }
@@ -602,6 +604,8 @@ static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t 
     big_dc_block(r, lo, h, limit);
     mpz_init(v);
     big_mul(v, r->p, hi);
+    if (big_progress)
+        big_progress(BIG_PRODUCT, mpz_sizeinbase(v, 2));
     mpz_mul_2exp(v, v, h - r->b);
     mpz_add(r->img, r->img, v);
     if (!in_place)
@@ -620,6 +624,10 @@ static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t 
         } else {
             big_mul_by(v, r2.p);
             big_mul_by(r->p, r2.p);
+        }
+        if (big_progress) {
+            big_progress(BIG_PRODUCT, mpz_sizeinbase(v, 2));
+            big_progress(BIG_PRODUCT, mpz_sizeinbase(r->p, 2));
         }
         mpz_mul_2exp(v, v, known - r2.b);
         mpz_add(r->img, v, r2.img);
@@ -718,10 +726,9 @@ static inline uint64_t big_walk(mpz_t n, uint64_t limit, big_until until)
             mpz_add_ui(n, n, 1);
             s++;
         } else if (bits > BIG_DC_BITS) {
-            if (big_progress)
-                big_progress(bits);
-            big_block_bits = bits;
             big_block_b = big_block_a = 0;
+            if (big_progress)
+                big_progress(BIG_BLOCK, bits);
             // The low L <= bits - 64 bits decide up to bits - 65 halvings:
             // every value inside stays at 2^64 or more. n = h 2^L + w goes
             // to p h 2^(L - b) + img, h of two words at most. L is a whole

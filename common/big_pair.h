@@ -17,13 +17,17 @@
 #define BIG_PAIR_H
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <new>
+#include <unistd.h>
 
 #include "big.h"
 #include "command_line.h"
@@ -50,17 +54,30 @@ static mpz_t big_x, big_y;
 // How far a long pair has come, shown on standard error while it takes
 // more than a second and standard error is a terminal: one line,
 // "tabmeet: line 3: 41%, about 2 min left", written over in place about
-// once a second and erased before the answer. The share done is that of
-// the bits walked off the starts on their way down, each start's walk its
-// share of the pair's; the time left is the time so far, scaled by the
-// work left, which grows as bits log^2 bits (GMP's products) with the bits
-// left to walk.
+// once a second and erased before the answer.
+//
+// The share done is that of the pair's work: the work done against that
+// done and that left, counted as the time of GMP's products (product_work).
+// A walk's work is counted as it is done: its long products by their bits
+// (BIG_PRODUCT, big.h) and its leaves by theirs, so that a start whose
+// blocks make short products (2^100000000+1, whose first block took a third
+// of the time of a random one of its size) or long ones (2^2^26-1, which
+// climbs: twice) counts what they cost. Bits walked would not do: a block's
+// work is that of its long products at every level of its divide and
+// conquer, so a block of L bits costs about L log^3.8 L, and the first
+// block of 2^2^26-1 walks none off. The work left is the rest of the block
+// under way, by its divide and conquer, scaled as the block has gone so
+// far; then the blocks after it, each about 0.79 of the one before (b
+// halvings and b/2 odd steps take b (1 - log2(3)/2) bits off); then the
+// walks and the decimals still to come (progress_walk, progress_task).
+// The time left is the time since the work began, scaled by the work left
+// against that done, shown from the work's second second on.
 //
 // The line is drawn by a thread of its own (the ticker), so that it shows
 // while one long GMP call runs too: while a long expression is worked out
-// or a long literal made a number (input.h, progress_arm), and while a
-// walk's first block of a billion bits is made. The walker only stores how
-// far it has come (progress_note).
+// or a long literal made a number (input.h, progress_arm, at 0%), and while
+// a walk's long products are made. The walker only stores how far it has
+// come (progress_note).
 static bool progress_to_terminal;  // standard error is a terminal (answer_big)
 static long long progress_line;    // the line of the pair shown
 // The reader's own: a pair under way, shown (workers have none); its clock
@@ -78,14 +95,23 @@ alignas(std::condition_variable) static unsigned char progress_wake_room[sizeof(
 static std::mutex &progress_lock = *new (progress_lock_room) std::mutex;
 static std::condition_variable &progress_wake = *new (progress_wake_room) std::condition_variable;
 static bool ticker_armed, ticker_started;  // under progress_lock
-static std::atomic<double> progress_done{0}, progress_work{0};  // shares of the pair, bits and work
 static int progress_shown = -1;  // the percent on the terminal, or -1 (under progress_lock)
 static size_t progress_width;    // the longest line shown since (under progress_lock)
 
-// The walk under way, from a value of walk_from bits, is the share
-// [walk_lo, walk_hi) of the pair's (the walker's own).
-static thread_local size_t walk_from;
-static thread_local double walk_lo, walk_hi;
+// The pair's work, stored by the reader and read by the ticker: done so
+// far; to come after the stage under way; left of that stage, where it is
+// a task of known work, or -1 for a walk, whose work left the ticker works
+// out from the block under way: of block_bits bits at its start, with b
+// halvings and a odd steps done so far in it, for block_done of work. A
+// stage, and a block, begin under progress_lock, so that the ticker never
+// sees one half begun; within a block the figures are stored as they come.
+static std::atomic<double> progress_done{0}, progress_after{0}, progress_left{0}, block_done{0};
+static std::atomic<uint64_t> block_bits{0}, block_b{0}, block_a{0};
+static double work_began = -1;  // when the work began, on the pair's clock, or -1 (under progress_lock)
+// The work done at the last time left shown, the time left then and when,
+// or seen_left -1 (under progress_lock).
+static double seen_done, seen_left = -1, seen_at;
+static thread_local double pair_work, block_work_done;  // the reader's own tallies of the two
 
 static inline double progress_seconds(void)
 {
@@ -94,29 +120,202 @@ static inline double progress_seconds(void)
     return (double)(now.tv_sec - pair_began.tv_sec) + (double)(now.tv_nsec - pair_began.tv_nsec) / 1e9;
 }
 
-// The work of walking a value of x bits down: x log^2 x.
-static inline double walk_work(double x)
+// The time of one of GMP's products of n bits, in ns here (GMP 6.2): per
+// bit 0.23 at 2^13 bits, 0.65 at 2^16, 2.05 at 2^20, then 0.25 more each
+// time n doubles, 3.8 at 2^28. Only the ratios matter.
+static inline double product_work(double n)
 {
-    double l = x > 2 ? __builtin_log2(x) : 1;
-    return x * l * l;
+    if (n < 2)
+        return 0;
+    double k = std::log2(n);
+    return n * (k < 20 ? 2.05 * std::exp2(0.4 * (k - 20)) : 2.05 + 0.25 * (k - 20));
 }
 
-// Where the walk has come: the value walked has about `bits` bits.
-static inline void progress_note(size_t bits)
+// A leaf's work for each of its bits, against product_work: with it, the
+// work of blocks of 2^20 to 2^27 bits came within 10% of their time.
+static const double LEAF_WORK = 2;
+
+// The work of a block of L bits up to the share f of its halvings, by its
+// divide and conquer: at each level, nodes of s bits, each with a product
+// of about 0.9 s bits in its middle (3^a of the low half's s/4 odd steps
+// by the high half) and two of 0.8 s at its end; and the leaves.
+static double block_work_to(double L, double f)
 {
-    double from = (double)walk_from, at = (double)(bits < walk_from ? bits : walk_from);
-    double bit_share = (from - at) / (from - 64), work_share = 1 - walk_work(at) / walk_work(from);
-    progress_done.store(walk_lo + (walk_hi - walk_lo) * bit_share, std::memory_order_relaxed);
-    progress_work.store(walk_lo + (walk_hi - walk_lo) * work_share, std::memory_order_relaxed);
+    double w = LEAF_WORK * L * f, nodes = 1;
+    for (double s = L; s > BIG_LEAF_BITS; s /= 2, nodes *= 2) {
+        double at = f * nodes, whole = std::floor(at), mid = product_work(0.9 * s), end = 2 * product_work(0.8 * s);
+        w += whole * (mid + end) + (at - whole >= 0.5 ? mid : 0);
+    }
+    return w;
+}
+
+// The work of walking a value of x bits down to 2^64: a block of its low
+// x - 64 bits, which leaves about 0.79 of them and 64 more, and so on.
+// The blocks of BIG_DC_BITS and fewer, a word at a time, cost little.
+static double walk_work(double x)
+{
+    double w = 0;
+    while (x > BIG_DC_BITS) {
+        double L = x - 64;
+        w += block_work_to(L, 1);
+        x = 64 + 0.7925 * L;
+    }
+    return w;
+}
+
+// The work of writing a value of x bits in decimal (text_of, meet.h), in
+// the same ns: GMP's conversion took per bit 14.6 ns at 2^18 bits, 29.6 at
+// 2^23 and 67.5 at 2^28 here, a curve through them within 10% of it at
+// every power of two between.
+static double text_work(double x)
+{
+    double k = x > 2 ? std::log2(x) - 18 : -17;
+    return x * (k < 0 ? 14.6 * std::exp2(0.6 * k) : 14.6 + 0.71 * k + 0.458 * k * k);
+}
+
+// The work left of the walk under way (the ticker's): the rest of its
+// block, scaled as the block's work has gone against the model (only
+// once a sixteenth of it is done), then the blocks after it, from the
+// bits it leaves: those of its start, less its halvings, plus log2 3 for
+// each odd step, as many as it has taken so far for each halving.
+static double walk_left(void)
+{
+    double n = (double)block_bits.load(std::memory_order_relaxed);
+    if (n <= BIG_DC_BITS)
+        return 0;
+    double L = std::floor((n - 64) / 64) * 64, b = (double)block_b.load(std::memory_order_relaxed),
+           a = (double)block_a.load(std::memory_order_relaxed), f = b < L ? b / L : 1;
+    double to = block_work_to(L, f), all = block_work_to(L, 1), scale = 1;
+    if (f >= 1.0 / 16 && to > 0)
+        scale = block_done.load(std::memory_order_relaxed) / to;
+    double odd = b > 0 ? a / b : 0.5;
+    return (all - to) * scale + walk_work(n - L + 1.585 * odd * L);
+}
+
+// Where a walk has come (big_progress, big.h).
+static void progress_note(int what, uint64_t n)
+{
+    double w;
+    if (what == BIG_BLOCK) {
+        std::lock_guard<std::mutex> hold(progress_lock);
+        block_work_done = 0;
+        block_bits.store(n, std::memory_order_relaxed);
+        block_b.store(0, std::memory_order_relaxed);
+        block_a.store(0, std::memory_order_relaxed);
+        block_done.store(0, std::memory_order_relaxed);
+        return;
+    }
+    if (what == BIG_LEAF) {
+        w = LEAF_WORK * (double)n;
+        block_b.store(big_block_b, std::memory_order_relaxed);
+        block_a.store(big_block_a, std::memory_order_relaxed);
+    } else {
+        w = product_work((double)n);
+    }
+    block_work_done += w;
+    pair_work += w;
+    block_done.store(block_work_done, std::memory_order_relaxed);
+    progress_done.store(pair_work, std::memory_order_relaxed);
+}
+
+// The reader begins a stage of the pair's work (the ticker's figures then
+// start from it): a walk from a value of `bits` bits (left < 0) or a task
+// of `left` work, with `after` work to come after it. The first stage
+// starts the clock of the time left.
+static void progress_stage(double bits, double left, double after)
+{
+    if (!progress_armed)
+        return;
+    std::lock_guard<std::mutex> hold(progress_lock);
+    if (work_began < 0)
+        work_began = progress_seconds();
+    block_work_done = 0;
+    block_bits.store((uint64_t)bits, std::memory_order_relaxed);
+    block_b.store(0, std::memory_order_relaxed);
+    block_a.store(0, std::memory_order_relaxed);
+    block_done.store(0, std::memory_order_relaxed);
+    progress_left.store(left, std::memory_order_relaxed);
+    progress_after.store(after, std::memory_order_relaxed);
+    big_progress = left < 0 ? progress_note : nullptr;
+}
+
+static inline void progress_walk(size_t bits, double after)
+{
+    progress_stage((double)bits, -1, after);
+}
+
+static inline void progress_task(double work, double after)
+{
+    progress_stage(0, work, after);
+}
+
+// Work w of the task under way is done.
+static inline void progress_did(double w)
+{
+    pair_work += w;
+    progress_done.store(pair_work, std::memory_order_relaxed);
+    double left = progress_left.load(std::memory_order_relaxed) - w;
+    progress_left.store(left > 0 ? left : 0, std::memory_order_relaxed);
+}
+
+// While the line is shown, SIGINT and SIGTERM erase it before they end the
+// program as they would have (a person's Ctrl-C would leave it, and the
+// echoed ^C after it, on the terminal): the handler writes the bytes that
+// erase it, kept ready here by each drawing, and the signal goes on with
+// its default action, so that the shell sees the status it would have. A
+// signal ignored when the line came is left ignored.
+static const int progress_signals[] = {SIGINT, SIGTERM};
+static struct sigaction progress_before[2];  // the dispositions the line found (under progress_lock)
+static bool progress_caught[2];
+static char progress_erase[260];
+static volatile sig_atomic_t progress_erase_n;
+
+static void progress_on_signal(int sig)
+{
+    size_t n = (size_t)progress_erase_n;
+    for (size_t k = 0; k < n;) {  // write(2) alone: the handler may have stopped any call
+        ssize_t w = write(2, progress_erase + k, n - k);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            break;
+        k += (size_t)w;
+    }
+    // SA_RESETHAND has put back the default action, and SA_NODEFER leaves
+    // the signal unblocked here: it ends the program at once.
+    raise(sig);
+}
+
+// Under progress_lock, as the line is first drawn and as it is erased.
+static void progress_catch(bool on)
+{
+    for (int i = 0; i < 2; i++) {
+        if (on) {
+            struct sigaction sa;
+            memset(&sa, 0, sizeof sa);
+            sa.sa_handler = progress_on_signal;
+            sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+            sigemptyset(&sa.sa_mask);
+            progress_caught[i] = sigaction(progress_signals[i], nullptr, &progress_before[i]) == 0 &&
+                                 progress_before[i].sa_handler != SIG_IGN &&
+                                 sigaction(progress_signals[i], &sa, nullptr) == 0;
+        } else if (progress_caught[i]) {
+            sigaction(progress_signals[i], &progress_before[i], nullptr);
+            progress_caught[i] = false;
+        }
+    }
 }
 
 // Draws the line, under progress_lock: the percent never goes back, the
-// time left where the work done allows a guess.
+// time left from the work's second second on.
 static void progress_draw(double seconds)
 {
-    int percent = (int)(100 * progress_done.load(std::memory_order_relaxed));
+    double done = progress_done.load(std::memory_order_relaxed), left = progress_after.load(std::memory_order_relaxed),
+           task = progress_left.load(std::memory_order_relaxed);
+    left += task >= 0 ? task : walk_left();
+    double share = done > 0 ? done / (done + left) : 0;
+    int percent = (int)(100 * share);
     percent = percent < progress_shown ? progress_shown : percent > 99 ? 99 : percent < 0 ? 0 : percent;
-    double work = progress_work.load(std::memory_order_relaxed);
     char m[256], d[48];
     size_t k = 0;
     auto add = [&](const char *t, size_t len) {
@@ -131,26 +330,42 @@ static void progress_draw(double seconds)
     add(": ", 2);
     add(d, (size_t)(decimal(d, (uint64_t)percent) - d));
     add("%", 1);
-    if (work >= 0.02 && seconds >= 2) {
-        double left = seconds * (1 - work) / work;
+    double working = work_began < 0 ? 0 : seconds - work_began;
+    if (working >= 2 && share >= 0.01) {
+        // While nothing is done (one long GMP call), the guess before
+        // counts down: the time so far would make it grow.
+        double t = done == seen_done && seen_left >= 0 ? seen_left - (seconds - seen_at) : working * left / done;
+        if (done != seen_done || seen_left < 0) {
+            seen_done = done;
+            seen_left = t;
+            seen_at = seconds;
+        }
         const char *unit = " s left";
-        if (left >= 100 * 60) {
-            left /= 3600;
+        if (t >= 100 * 60) {
+            t /= 3600;
             unit = " h left";
-        } else if (left >= 100) {
-            left /= 60;
+        } else if (t >= 100) {
+            t /= 60;
             unit = " min left";
         }
         add(", about ", 8);
-        add(d, (size_t)(decimal(d, (uint64_t)(left + 0.5)) - d));
+        add(d, (size_t)(decimal(d, t < 1 ? 1 : (uint64_t)(t + 0.5)) - d));
         add(unit, strlen(unit));
     }
     size_t width = k - 1;
     while (k - 1 < progress_width && k < sizeof m)  // over a longer line before
         m[k++] = ' ';
-    put(2, m, k);
+    if (progress_shown < 0)
+        progress_catch(true);
     progress_shown = percent;
     progress_width = width > progress_width ? width : progress_width;
+    // The erasing bytes: over the echoed ^C too.
+    size_t e = progress_width + 2 < sizeof progress_erase - 2 ? progress_width + 2 : sizeof progress_erase - 2;
+    progress_erase_n = 0;
+    progress_erase[0] = progress_erase[e + 1] = '\r';
+    memset(progress_erase + 1, ' ', e);
+    progress_erase_n = (sig_atomic_t)(e + 2);
+    put(2, m, k);
 }
 
 // The ticker: draws the line once a second while a pair is under way, from
@@ -174,19 +389,24 @@ static inline void progress_new_pair(void)
 }
 
 // Work on the pair of line `line` begins or goes on (the reader's): the line
-// shows from its first second on. The answers before it are written first.
+// shows from its first second on, its figures those of this pair alone.
+// The answers before it are written first.
 static void progress_arm(long long line)
 {
     if (!progress_to_terminal || progress_armed)
         return;
     flush();
     progress_armed = true;
+    std::lock_guard<std::mutex> hold(progress_lock);
     if (!progress_timing) {
         clock_gettime(CLOCK_MONOTONIC, &pair_began);
         progress_timing = true;
-        progress_done = progress_work = 0;
+        pair_work = block_work_done = 0;
+        work_began = seen_left = -1;
+        progress_done = progress_after = block_done = 0;
+        progress_left = 0;
+        block_bits = block_b = block_a = 0;
     }
-    std::lock_guard<std::mutex> hold(progress_lock);
     progress_line = line;
     if (!ticker_started) {
         static void (*const tick)(void) = ticker;
@@ -209,6 +429,7 @@ static void progress_end(void)
     if (!progress_armed)
         return;
     progress_armed = false;
+    big_progress = nullptr;
     std::lock_guard<std::mutex> hold(progress_lock);
     ticker_armed = false;
     if (progress_shown >= 0) {
@@ -216,21 +437,17 @@ static void progress_end(void)
         size_t k = progress_width < sizeof m - 2 ? progress_width : sizeof m - 2;
         memset(m + 1, ' ', k);
         m[0] = m[k + 1] = '\r';
+        progress_erase_n = 0;
         put(2, m, k + 2);
+        progress_catch(false);
     }
     progress_shown = -1;
     progress_width = 0;
 }
 
-// The walk about to begin, from a value of bits bits, is the share [lo, hi)
-// of the pair's.
-static inline void progress_walk(size_t bits, double lo, double hi)
-{
-    walk_from = bits > 65 ? bits : 65;
-    walk_lo = lo;
-    walk_hi = hi;
-    progress_note(walk_from);
-}
+// The work of the decimals to write once the big pair is answered
+// (texts_work, meet.h), known before its walks.
+static double (*progress_texts)(void);
 
 // Does beside() in a thread of its own while here() runs in this one; where
 // no thread can be started, beside() after here(), in this one. Memory that
@@ -276,10 +493,8 @@ static void answer_big(F small)
     mpz_set(big_x, big_a);
     mpz_set(big_y, big_b);
     size_t bits_a = mpz_sizeinbase(big_x, 2), bits_b = mpz_sizeinbase(big_y, 2);
-    size_t down_a = bits_a > 64 ? bits_a - 64 : 0, down_b = bits_b > 64 ? bits_b - 64 : 0;
-    double share_a = down_a ? (double)down_a / (double)(down_a + down_b) : 0;  // of the bits walked off
     progress_arm(pair_line);
-    big_progress = progress_note;
+    double texts = progress_armed && progress_texts ? progress_texts() : 0;
     uint64_t fa, fb;
     // The threads beyond this one help with the long products of the walks
     // (big.h), but for the one that walks the second start beside the
@@ -296,15 +511,15 @@ static void answer_big(F small)
         uint64_t f_here = 0, f_there = 0;
         side_by_side([&] { f_there = big_descend(here_a ? big_y : big_x); },
                      [&] {
-                         progress_walk(here_a ? bits_a : bits_b, 0, 1);
+                         progress_walk(here_a ? bits_a : bits_b, texts);
                          f_here = big_descend(here_a ? big_x : big_y);
                      });
         fa = here_a ? f_here : f_there;
         fb = here_a ? f_there : f_here;
     } else {
-        progress_walk(bits_a, 0, share_a);
+        progress_walk(bits_a, (progress_armed ? walk_work((double)bits_b) : 0) + texts);
         fa = bits_a > 64 ? big_descend(big_x) : 0;
-        progress_walk(bits_b, share_a, 1);
+        progress_walk(bits_b, texts);
         fb = bits_b > 64 ? big_descend(big_y) : 0;
     }
     if (long_walk && two_walks) {
@@ -316,8 +531,7 @@ static void answer_big(F small)
     small(mpz_get_ui(big_x), mpz_get_ui(big_y), &m);
     handed[0] = any_handed = true;
     uint64_t sa = fa + (uint64_t)m.sa, sb = fb + (uint64_t)m.sb;
-    // A walk again in GMP, from the starts, shown as the rest of the way.
-    progress_walk(bits_a > bits_b ? bits_a : bits_b, progress_done, 1);
+    // A walk again in GMP, from the starts, shows as its blocks come.
     if (too_high) {
         too_high = false;
         big_meet_pair(big_a, big_b, out);

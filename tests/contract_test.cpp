@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -430,6 +431,233 @@ TEST_P(each_program, progress_on_a_terminal)
     EXPECT_EQ(shown.substr(shown.size() - refused.size()), refused);
     EXPECT_GE(check_progress(shown.substr(0, shown.size() - refused.size()), std::string(p.name) + ": line 1: "), 1)
         << shown;
+}
+
+// A run on a terminal, as on_a_terminal, watched as it goes: when each
+// '\r' written there came, in seconds from the start, so that each line
+// drawn has its time; and, where sig is set, sig sent to the program once
+// its first progress line has shown (ignored from its start, where
+// `ignored` is set).
+struct watched {
+    std::string shown;
+    std::vector<double> at;  // at[i]: when the i-th '\r' of shown came
+    int status;
+};
+
+double seconds_since(const timespec &t0)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)(now.tv_sec - t0.tv_sec) + (double)(now.tv_nsec - t0.tv_nsec) / 1e9;
+}
+
+watched watch_on_a_terminal(const char *path, const std::string &input, FILE *out, int sig = 0, bool ignored = false)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
+    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    EXPECT_GE(terminal, 0);
+    FILE *in = tmpfile();
+    fputs(input.c_str(), in);
+    rewind(in);
+    timespec t0;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(600);  // a hang fails instead of stalling the suite
+        if (ignored)
+            signal(sig, SIG_IGN);
+        dup2(fileno(in), 0);
+        dup2(fileno(out), 1);
+        dup2(terminal, 2);
+        execl(path, path, (char *)nullptr);
+        _exit(127);
+    }
+    close(terminal);
+    watched w;
+    bool sent = false;
+    char buf[256];
+    for (ssize_t r; (r = read(master, buf, sizeof buf)) > 0;) {  // until the program has gone
+        double t = seconds_since(t0);
+        for (ssize_t i = 0; i < r; i++)
+            if (buf[i] == '\r')
+                w.at.push_back(t);
+        w.shown.append(buf, (size_t)r);
+        if (sig && !sent && w.shown.find('%') != std::string::npos) {
+            kill(pid, sig);
+            sent = true;
+        }
+    }
+    close(master);
+    fclose(in);
+    w.status = status_of(pid);
+    return w;
+}
+
+// A progress line drawn: when it came, the pair's line, the percent, and
+// the time left in seconds (-1 where none is shown).
+struct figure {
+    double at;
+    int line, percent;
+    long left;
+};
+
+// The progress lines in w, each "\r<name>: line N: P%" and ", about T U
+// left" where a time is shown; and when the bytes that erase the last
+// came (w's end, where none do).
+std::vector<figure> figures_of(const watched &w, const std::string &name, double *erased)
+{
+    std::vector<figure> f;
+    const std::string lead = name + ": line ";
+    *erased = w.at.empty() ? 0 : w.at.back();
+    for (size_t k = 0, at = 0; at < w.shown.size(); k++) {
+        size_t end = w.shown.find('\r', at + 1);
+        std::string text = w.shown.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        if (text.rfind(lead, 0) == 0) {
+            figure g{w.at[k], 0, 0, -1};
+            size_t p = lead.size(), q = text.find(": ", p), pct = text.find('%', q);
+            g.line = std::stoi(text.substr(p, q - p));
+            g.percent = std::stoi(text.substr(q + 2, pct - q - 2));
+            size_t about = text.find(", about ");
+            if (about != std::string::npos) {
+                size_t unit = text.find(' ', about + 8);
+                long t = std::stol(text.substr(about + 8, unit - about - 8));
+                g.left = text.compare(unit, 4, " min") == 0 ? 60 * t : text.compare(unit, 2, " h") == 0 ? 3600 * t : t;
+            }
+            f.push_back(g);
+        } else if (!f.empty() && *erased == w.at.back() && text.find_first_not_of(' ') == std::string::npos) {
+            *erased = w.at[k];
+        }
+        if (end == std::string::npos)
+            break;
+        at = end;
+    }
+    return f;
+}
+
+// The figures follow the pair's work: the share done rises with it and ends
+// near 100% (where each start's walk stood for the other's share, a walk
+// beside a start of 1 ended at 50%), within 40 points of the share of the
+// pair's time gone (a start that climbs, as 2^2^24-1 does to 1.6 times its
+// bits, once showed 0% for half of it); the time left shrinks, and shows
+// only from the work's second second on. A second long pair's figures
+// start again from 0%: its expression, 3^100000000/3^80000000, takes
+// seconds to work out, at 0%, before a walk of seconds.
+TEST(progress, figures_follow_the_work)
+{
+    const std::string input = "2^2^24-1 1\n3^100000000/3^80000000 1\n";
+    FILE *out = tmpfile();
+    watched w = watch_on_a_terminal(TABMEET, input, out);
+    EXPECT_EQ(w.status, 0);
+    std::string written = slurp(out);
+    size_t nl = written.find('\n');
+    ASSERT_NE(nl, std::string::npos) << written;
+    EXPECT_EQ(written.rfind("2^2^24-1 needs ", 0), 0u) << written;
+    EXPECT_EQ(written.substr(nl + 1).rfind("3^100000000/3^80000000 needs ", 0), 0u) << written;
+    size_t split = w.shown.find("\rtabmeet: line 2: ");
+    ASSERT_NE(split, std::string::npos) << w.shown;
+    EXPECT_GE(check_progress(w.shown.substr(0, split), "tabmeet: line 1: "), 2) << w.shown;
+    EXPECT_GE(check_progress(w.shown.substr(split), "tabmeet: line 2: "), 2) << w.shown;
+
+    double erased;
+    watched first = w;
+    first.shown.resize(split);
+    std::vector<figure> pairs[2] = {figures_of(first, "tabmeet", &erased), {}};
+    for (const figure &g : pairs[0]) {
+        // The program's clock starts after the run's: a line that came in
+        // the run's first two seconds is of the work's first two.
+        if (g.at < 2) {
+            EXPECT_EQ(g.left, -1) << "at " << g.at << " s: " << w.shown;
+        }
+        EXPECT_NEAR(g.percent / 100.0, g.at / erased, 0.4) << "at " << g.at << " s of " << erased << ": " << w.shown;
+    }
+    double end;
+    for (const figure &g : figures_of(w, "tabmeet", &end))
+        if (g.line == 2)
+            pairs[1].push_back(g);
+    for (const std::vector<figure> &one : pairs) {
+        ASSERT_GE(one.size(), 2u) << w.shown;
+        EXPECT_LT(one.front().percent, one.back().percent) << w.shown;
+        EXPECT_GE(one.back().percent, 60) << w.shown;
+        std::vector<long> lefts;
+        for (const figure &g : one)
+            if (g.left >= 0)
+                lefts.push_back(g.left);
+        if (lefts.size() >= 2) {
+            EXPECT_LT(lefts.back(), lefts.front()) << w.shown;
+        }
+    }
+    EXPECT_LT(pairs[1].front().percent, 50) << w.shown;
+}
+
+// While the progress is shown, long values are written in pieces, cut by
+// powers of ten (text_of): the same digits as elsewhere, for a meeting
+// value m 2^k and for starts written as integers, at the powers of ten
+// where the pieces are cut (2^22 bits and more are cut, in pieces of
+// 65536 digits) and past them, runs of zeros across the pieces too.
+TEST(progress, long_values_written_on_a_terminal_as_elsewhere)
+{
+    std::string mixed = "7";
+    for (int i = 0; mixed.size() < 2000003; i++)
+        mixed += i % 5 == 2 ? std::string(70000, '0') : std::to_string(1000003 * (uint64_t)i + 12345);
+    const std::string cases[] = {
+        "3*2^13000000 3*2^13000001\n",                // a meeting value of 3,913,392 digits
+        std::string(1310720, '9') + " 1\n",           // 10^(20 65536) - 1
+        "1" + std::string(1310720, '0') + " 7\n",     // 10^(20 65536)
+        "1" + std::string(1310719, '0') + "1 1\n",    // 10^(20 65536) + 1
+        mixed + " 3\n",
+    };
+    for (const std::string &input : cases) {
+        SCOPED_TRACE(input.substr(0, 40));
+        outcome plain = run(TABMEET, input);
+        ASSERT_EQ(plain.status, 0);
+        FILE *out = tmpfile();
+        int status;
+        on_a_terminal(TABMEET, input, out, &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(slurp(out) == plain.out) << "the answers differ";
+    }
+}
+
+// SIGINT and SIGTERM at a terminal erase the progress line before they end
+// the program, which dies of them as it would have; one ignored when it
+// started stays ignored.
+TEST_P(each_program, a_signal_erases_the_progress_line)
+{
+    const program p = GetParam();
+    const std::string input = "2^2^24-1 1\n";
+    const struct {
+        int sig;
+        bool ignored;
+    } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGINT, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.ignored ? ", ignored" : ""));
+        FILE *out = tmpfile();
+        watched w = watch_on_a_terminal(p.path, input, out, c.sig, c.ignored);
+        std::string written = slurp(out);
+        size_t last = w.shown.rfind("\r" + std::string(p.name) + ": line 1: ");
+        ASSERT_NE(last, std::string::npos) << w.shown;
+        size_t end = w.shown.find('\r', last + 1);
+        ASSERT_NE(end, std::string::npos) << "the line is left: " << w.shown;
+        size_t width = w.shown.find_last_not_of(' ', end - 1) - last;  // the last line's text
+        std::string tail = w.shown.substr(end);
+        if (c.ignored) {
+            EXPECT_EQ(w.status, 0);
+            EXPECT_EQ(written.rfind("2^2^24-1 needs ", 0), 0u) << written;
+            EXPECT_GE(check_progress(w.shown, std::string(p.name) + ": line 1: "), 1) << w.shown;
+        } else {
+            EXPECT_EQ(w.status, 128 + c.sig);
+            EXPECT_EQ(written, "");
+            // "\r", spaces over the line (and an echoed ^C), "\r": the last
+            // bytes on the terminal.
+            ASSERT_GE(tail.size(), width + 2) << w.shown;
+            EXPECT_EQ(tail.front(), '\r');
+            EXPECT_EQ(tail.back(), '\r');
+            EXPECT_EQ(tail.find_first_not_of(' ', 1), tail.size() - 1) << w.shown;
+        }
+    }
 }
 
 // On one terminal, a diagnostic stands between the answers it came between.
