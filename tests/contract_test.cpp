@@ -338,9 +338,26 @@ TEST_P(each_program, expressions_refused)
     }
 }
 
-// What the program wrote to a terminal for its standard error, reading
-// `input`, with its standard output to out.
-std::string on_a_terminal(const char *path, const std::string &input, FILE *out, int *status)
+// A run of the program on a terminal for its standard error, reading
+// `input`, with its standard output to out, watched as it goes: when each
+// '\r' written there came, in seconds from the start, so that each line
+// drawn has its time; and, where sig is set, sig sent to the program once
+// its first progress line has shown (ignored from its start, where
+// `ignored` is set).
+struct watched {
+    std::string shown;
+    std::vector<double> at;  // at[i]: when the i-th '\r' of shown came
+    int status;
+};
+
+double seconds_since(const timespec &t0)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)(now.tv_sec - t0.tv_sec) + (double)(now.tv_nsec - t0.tv_nsec) / 1e9;
+}
+
+watched watch_on_a_terminal(const char *path, const std::string &input, FILE *out, int sig = 0, bool ignored = false)
 {
     int master = posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master, 0);
@@ -351,16 +368,47 @@ std::string on_a_terminal(const char *path, const std::string &input, FILE *out,
     FILE *in = tmpfile();
     fputs(input.c_str(), in);
     rewind(in);
-    pid_t pid = spawn(path, fileno(in), fileno(out), terminal);
+    timespec t0;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(600);  // a hang fails instead of stalling the suite
+        if (ignored)
+            signal(sig, SIG_IGN);
+        dup2(fileno(in), 0);
+        dup2(fileno(out), 1);
+        dup2(terminal, 2);
+        execl(path, path, (char *)nullptr);
+        _exit(127);
+    }
     close(terminal);
-    std::string shown;
+    watched w;
+    bool sent = false;
     char buf[256];
-    for (ssize_t r; (r = read(master, buf, sizeof buf)) > 0;)  // until the program has gone
-        shown.append(buf, (size_t)r);
+    for (ssize_t r; (r = read(master, buf, sizeof buf)) > 0;) {  // until the program has gone
+        double t = seconds_since(t0);
+        for (ssize_t i = 0; i < r; i++)
+            if (buf[i] == '\r')
+                w.at.push_back(t);
+        w.shown.append(buf, (size_t)r);
+        if (sig && !sent && w.shown.find('%') != std::string::npos) {
+            kill(pid, sig);
+            sent = true;
+        }
+    }
     close(master);
     fclose(in);
-    *status = status_of(pid);
-    return shown;
+    w.status = status_of(pid);
+    return w;
+}
+
+// What the program wrote to a terminal for its standard error, reading
+// `input`, with its standard output to out.
+std::string on_a_terminal(const char *path, const std::string &input, FILE *out, int *status)
+{
+    watched w = watch_on_a_terminal(path, input, out);
+    *status = w.status;
+    return w.shown;
 }
 
 // The progress lines in shown, each "\r<lead>N%" or "\r<lead>N%, about T
@@ -431,69 +479,6 @@ TEST_P(each_program, progress_on_a_terminal)
     EXPECT_EQ(shown.substr(shown.size() - refused.size()), refused);
     EXPECT_GE(check_progress(shown.substr(0, shown.size() - refused.size()), std::string(p.name) + ": line 1: "), 1)
         << shown;
-}
-
-// A run on a terminal, as on_a_terminal, watched as it goes: when each
-// '\r' written there came, in seconds from the start, so that each line
-// drawn has its time; and, where sig is set, sig sent to the program once
-// its first progress line has shown (ignored from its start, where
-// `ignored` is set).
-struct watched {
-    std::string shown;
-    std::vector<double> at;  // at[i]: when the i-th '\r' of shown came
-    int status;
-};
-
-double seconds_since(const timespec &t0)
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (double)(now.tv_sec - t0.tv_sec) + (double)(now.tv_nsec - t0.tv_nsec) / 1e9;
-}
-
-watched watch_on_a_terminal(const char *path, const std::string &input, FILE *out, int sig = 0, bool ignored = false)
-{
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0);
-    EXPECT_EQ(grantpt(master), 0);
-    EXPECT_EQ(unlockpt(master), 0);
-    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-    EXPECT_GE(terminal, 0);
-    FILE *in = tmpfile();
-    fputs(input.c_str(), in);
-    rewind(in);
-    timespec t0;
-    clock_gettime(CLOCK_MONOTONIC, &t0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        alarm(600);  // a hang fails instead of stalling the suite
-        if (ignored)
-            signal(sig, SIG_IGN);
-        dup2(fileno(in), 0);
-        dup2(fileno(out), 1);
-        dup2(terminal, 2);
-        execl(path, path, (char *)nullptr);
-        _exit(127);
-    }
-    close(terminal);
-    watched w;
-    bool sent = false;
-    char buf[256];
-    for (ssize_t r; (r = read(master, buf, sizeof buf)) > 0;) {  // until the program has gone
-        double t = seconds_since(t0);
-        for (ssize_t i = 0; i < r; i++)
-            if (buf[i] == '\r')
-                w.at.push_back(t);
-        w.shown.append(buf, (size_t)r);
-        if (sig && !sent && w.shown.find('%') != std::string::npos) {
-            kill(pid, sig);
-            sent = true;
-        }
-    }
-    close(master);
-    fclose(in);
-    w.status = status_of(pid);
-    return w;
 }
 
 // A progress line drawn: when it came, the pair's line, the percent, and
