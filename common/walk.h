@@ -213,7 +213,7 @@ static inline void walk_batch(const V *x0, const V *y0, const int *d, const int 
     auto &left = s.left, &live = s.live, &ci = s.ci;
     // Alignment: the further walker, in x from here on, goes |d| steps, the
     // odd part first. (What follows treats x and y alike.)
-    int nl = 0;
+    size_t nl = 0;
     for (int i = 0; i < n; i++) {
         bool xs = d[i] > 0;
         unsigned r = (unsigned)(xs ? d[i] : -d[i]);
@@ -225,21 +225,21 @@ static inline void walk_batch(const V *x0, const V *y0, const int *d, const int 
     }
     while (nl > 0) {
         size_t m = 0;
-        for (int q = 0; q < nl; q++) {
+        for (size_t q = 0; q < nl; q++) {
             int i = live[q];
             x[i] = jump(x[i], K);
             live[m] = i;
             m += --left[i] > 0;
         }
-        nl = (int)m;
+        nl = m;
     }
     // Together, K steps at a time, until a jump makes the walkers equal:
     // then they met within that jump. The pairs still walking are packed at
     // the front of cx, cy (their walkers) and ci (their indexes); x[i], y[i]
     // keep the values before pair i's last jump and left[i] the jumps before
-    // it. (Here, above and in prewalk_batch, the count m of those packed is
-    // 64 bits wide: an int was widened for its stores, one instruction more
-    // in every turn, 0.7 million on 100,000 pairs.)
+    // it. (Here and above the counts of those packed, nl and m, are 64 bits
+    // wide: ints were widened for their stores, one instruction more in
+    // every turn, 0.9 million on 100,000 pairs.)
     nl = 0;
     for (int i = 0; i < n; i++) {
         left[i] = 0;
@@ -250,7 +250,7 @@ static inline void walk_batch(const V *x0, const V *y0, const int *d, const int 
     }
     for (int jumped = 0; nl > 0 && !too_high; jumped++) {
         size_t m = 0;
-        for (int q = 0; q < nl; q++) {
+        for (size_t q = 0; q < nl; q++) {
             V a = cx[q], b = cy[q];
             int i = ci[q];
             x[i] = a;
@@ -261,7 +261,7 @@ static inline void walk_batch(const V *x0, const V *y0, const int *d, const int 
             ci[m] = i;
             m += cx[m] != cy[m];
         }
-        nl = (int)m;
+        nl = m;
     }
     // Within the last jump: go as far as the walkers stay apart, by 8, 4, 2
     // and 1 steps (K < 16), and then the one step that makes them meet. Each
@@ -310,7 +310,7 @@ static inline void prewalk_batch(V *c, int *far, int *live, int nl, V top)
             live[m] = s;
             m += c[s] > top;
         }
-        nl = (int)m;
+        nl = (int)m;  // (m in 64 bits, as in walk_batch)
     }
 }
 
