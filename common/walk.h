@@ -213,7 +213,7 @@ static inline void walk_batch(const V *x0, const V *y0, const int *d, const int 
     auto &left = s.left, &live = s.live, &ci = s.ci;
     // Alignment: the further walker, in x from here on, goes |d| steps, the
     // odd part first. (What follows treats x and y alike.)
-    size_t nl = 0;
+    int nl = 0;
     for (int i = 0; i < n; i++) {
         bool xs = d[i] > 0;
         unsigned r = (unsigned)(xs ? d[i] : -d[i]);
@@ -224,8 +224,8 @@ static inline void walk_batch(const V *x0, const V *y0, const int *d, const int 
         nl += left[i] > 0;
     }
     while (nl > 0) {
-        size_t m = 0;
-        for (size_t q = 0; q < nl; q++) {
+        int m = 0;
+        for (int q = 0; q < nl; q++) {
             int i = live[q];
             x[i] = jump(x[i], K);
             live[m] = i;
@@ -237,9 +237,7 @@ static inline void walk_batch(const V *x0, const V *y0, const int *d, const int 
     // then they met within that jump. The pairs still walking are packed at
     // the front of cx, cy (their walkers) and ci (their indexes); x[i], y[i]
     // keep the values before pair i's last jump and left[i] the jumps before
-    // it. (Here and above the counts of those packed, nl and m, are 64 bits
-    // wide: ints were widened for their stores, one instruction more in
-    // every turn, 0.9 million on 100,000 pairs.)
+    // it.
     nl = 0;
     for (int i = 0; i < n; i++) {
         left[i] = 0;
@@ -249,8 +247,8 @@ static inline void walk_batch(const V *x0, const V *y0, const int *d, const int 
         nl += x[i] != y[i];
     }
     for (int jumped = 0; nl > 0 && !too_high; jumped++) {
-        size_t m = 0;
-        for (size_t q = 0; q < nl; q++) {
+        int m = 0;
+        for (int q = 0; q < nl; q++) {
             V a = cx[q], b = cy[q];
             int i = ci[q];
             x[i] = a;
@@ -302,7 +300,7 @@ template <typename V>
 static inline void prewalk_batch(V *c, int *far, int *live, int nl, V top)
 {
     while (nl > 0) {
-        size_t m = 0;
+        int m = 0;
         for (int q = 0; q < nl; q++) {
             int s = live[q];
             c[s] = jump(c[s], K);
@@ -310,7 +308,7 @@ static inline void prewalk_batch(V *c, int *far, int *live, int nl, V top)
             live[m] = s;
             m += c[s] > top;
         }
-        nl = (int)m;  // (m in 64 bits, as in walk_batch)
+        nl = m;
     }
 }
 

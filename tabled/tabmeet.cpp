@@ -69,7 +69,7 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meetin
         far[i] = far[BATCH + i] = 0;
     }
     if (wide) {
-        size_t nl = 0;  // 64 bits, as the counts in walk.h
+        size_t nl = 0;  // 64 bits: an int was widened for every store
         for (int i = 0; i < n; i++) {
             w[i] = A[i];
             w[BATCH + i] = B[i];
