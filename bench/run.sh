@@ -73,14 +73,17 @@ beyond_reset() {
 # straightforward, this, floor (- where there is none), and the runs. The
 # commands of a row run in turn, round after round (bench/medians.py), all
 # on one CPU: one virtual CPU of a shared machine can run at two thirds of
-# the other's speed for minutes.
+# the other's speed for minutes. Each program runs from COPIES copies of its
+# file (5 unless set), in turn: one file of a binary can run a tenth slower
+# than a fresh copy of it, by where its pages lie (bench/medians.py).
+copies=${COPIES:-5}
 pin=""
 command -v taskset >/dev/null && pin="taskset -c ${PIN:-0} "
 cmp_rows=""
 compare() {
   local what=$1 runs=$6 cmds=() figures=() cmd k=0
   for cmd in "$2" "$3" "$4" "$5"; do [ "$cmd" = - ] || cmds+=("$pin$cmd"); done
-  read -r -a got <<< "$(bench/medians.py "$runs" "${cmds[@]}")"
+  read -r -a got <<< "$(bench/medians.py -c "$copies" "$runs" "${cmds[@]}")"
   for cmd in "$2" "$3" "$4" "$5"; do
     if [ "$cmd" = - ]; then figures+=(-); else figures+=("${got[$k]}"); k=$((k + 1)); fi
   done

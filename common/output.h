@@ -270,34 +270,35 @@ struct start_text {
 enum { START_TEXT_MOST = 32 };
 static thread_local const char *texts;  // the input the texts in hand lie in
 
-// Writes A's text, or A in decimal when there is none.
-static inline char *start(char *p, uint64_t A, start_text t)
+// Writes A's text, from the input at tx, or A in decimal when there is
+// none.
+static inline char *start(char *p, const char *tx, uint64_t A, start_text t)
 {
     if (t.n == 0)
         return decimal(p, A);
-    const char *s = texts + t.at;
+    const char *s = tx + t.at;
     memcpy(p, s, 16);
     if (t.n > 16)  // a start of 17 to 20 digits, or an expression
         memcpy(p + 16, s + 16, 16);
     return p + t.n;
 }
 
-// Writes the report line: A needs sa steps and B needs sb steps to reach
-// their meeting value m. Copying a start's text from the input is cheaper
-// than writing its value anew.
-static inline void report(uint64_t A, int sa, uint64_t B, int sb, u128 m, start_text ta = {0, 0},
-                          start_text tb = {0, 0})
+// The longest report line is under 170 bytes, and decimal may write 20
+// past its end: a line is begun only with this much room left.
+enum { LINE_ROOM = 256 };
+
+// Writes the report line at p, the starts' texts in the input at tx, and
+// returns its end: A needs sa steps and B needs sb steps to reach their
+// meeting value m. Copying a start's text from the input is cheaper than
+// writing its value anew.
+static inline char *report_line(char *p, const char *tx, uint64_t A, int sa, uint64_t B, int sb, u128 m,
+                                start_text ta, start_text tb)
 {
-    if (stopped)  // no answer can be written any more
-        return;
-    if (oz - ol < 256)  // the longest line is under 170 bytes, and
-        flush();        // decimal may write 20 past its end
-    char *p = ob + ol;
-    p = start(p, A, ta);
+    p = start(p, tx, A, ta);
     memcpy(p, " needs ", 7);
     p = decimal(p + 7, (uint64_t)sa);
     memcpy(p, " steps, ", 8);
-    p = start(p + 8, B, tb);
+    p = start(p + 8, tx, B, tb);
     memcpy(p, " needs ", 7);
     p = decimal(p + 7, (uint64_t)sb);
     memcpy(p, " steps, they meet at ", 21);
@@ -305,7 +306,18 @@ static inline void report(uint64_t A, int sa, uint64_t B, int sb, u128 m, start_
     // rare meeting value past 2^64.
     p = (uint64_t)(m >> 64) ? decimal(p + 21, m) : decimal(p + 21, (uint64_t)m);
     *p++ = '\n';
-    ol = (size_t)(p - ob);
+    return p;
+}
+
+// Writes the report line into the answers (report_line).
+static inline void report(uint64_t A, int sa, uint64_t B, int sb, u128 m, start_text ta = {0, 0},
+                          start_text tb = {0, 0})
+{
+    if (stopped)  // no answer can be written any more
+        return;
+    if (oz - ol < LINE_ROOM)
+        flush();
+    ol = (size_t)(report_line(ob + ol, texts, A, sa, B, sb, m, ta, tb) - ob);
 }
 
 // Adds s[0, n) to the answers, however long it is.

@@ -69,7 +69,7 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meetin
         far[i] = far[BATCH + i] = 0;
     }
     if (wide) {
-        int nl = 0;
+        size_t nl = 0;  // 64 bits: an int was widened for every store
         for (int i = 0; i < n; i++) {
             w[i] = A[i];
             w[BATCH + i] = B[i];
@@ -78,14 +78,14 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meetin
             live[nl] = BATCH + i;
             nl += B[i] > 2147483647;
         }
-        prewalk_wide(w, far, live, nl, 1000000, c);
+        prewalk_wide(w, far, live, (int)nl, 1000000, c);
     }
     phase(PH_WIDE);
     // How far each start stands from 1. Every value up to 1,000,000 has an
     // entry; a start above that jumps down to one, K steps at a time. (A
     // value above 1,000,000 is at least 20 steps from 1, so no jump from one
     // passes 1.)
-    int nl = 0;
+    size_t nl = 0;
     for (int i = 0; i < n; i++) {
         __builtin_prefetch(&v[c[i] <= N ? c[i] : 0]);                  // the table is far
         __builtin_prefetch(&v[c[BATCH + i] <= N ? c[BATCH + i] : 0]);  // larger than the cache
@@ -94,7 +94,7 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meetin
         live[nl] = BATCH + i;
         nl += c[BATCH + i] > 1000000;
     }
-    prewalk(c, far, live, nl, (uint64_t)1000000);
+    prewalk(c, far, live, (int)nl, (uint64_t)1000000);
     // The walks go on from there: how much further A's point stands from 1
     // than B's, and so from their meeting.
     for (int i = 0; i < n; i++)
