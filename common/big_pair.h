@@ -120,6 +120,34 @@ static inline double progress_seconds(void)
     return (double)(now.tv_sec - pair_began.tv_sec) + (double)(now.tv_nsec - pair_began.tv_nsec) / 1e9;
 }
 
+// log2 x (x > 0) and 2^y (|y| < 1000) for the model below, not libm's: its
+// log2 and exp2 alone made the loader map libm at every start, 340 KiB
+// of pages and 0.08 ms, for a line that a run without a terminal never
+// draws. The rounding here is far below what the model needs.
+static double work_log2(double x)
+{
+    uint64_t u;
+    memcpy(&u, &x, sizeof u);
+    int e = (int)((u >> 52) & 0x7ff) - 1023;
+    u = (u & ((1ull << 52) - 1)) | (1023ull << 52);  // the mantissa, in [1, 2)
+    double m;
+    memcpy(&m, &u, sizeof m);
+    return e + expr_log2_mantissa(m);
+}
+
+static double work_exp2(double y)
+{
+    double n = (double)(long long)y;
+    n -= n > y;  // floor
+    double t = (y - n) * 0.6931471805599453, term = 1, sum = 1;  // e^t, t in [0, ln 2)
+    for (int k = 1; k < 20; k++)
+        sum += term *= t / k;
+    uint64_t u = (uint64_t)((long long)n + 1023) << 52;
+    double p;
+    memcpy(&p, &u, sizeof p);
+    return sum * p;
+}
+
 // The time of one of GMP's products of n bits, in ns here (GMP 6.2): per
 // bit 0.23 at 2^13 bits, 0.65 at 2^16, 2.05 at 2^20, then 0.25 more each
 // time n doubles, 3.8 at 2^28. Only the ratios matter.
@@ -127,8 +155,8 @@ static inline double product_work(double n)
 {
     if (n < 2)
         return 0;
-    double k = std::log2(n);
-    return n * (k < 20 ? 2.05 * std::exp2(0.4 * (k - 20)) : 2.05 + 0.25 * (k - 20));
+    double k = work_log2(n);
+    return n * (k < 20 ? 2.05 * work_exp2(0.4 * (k - 20)) : 2.05 + 0.25 * (k - 20));
 }
 
 // A leaf's work for each of its bits, against product_work: with it, the
@@ -169,8 +197,8 @@ static double walk_work(double x)
 // every power of two between.
 static double text_work(double x)
 {
-    double k = x > 2 ? std::log2(x) - 18 : -17;
-    return x * (k < 0 ? 14.6 * std::exp2(0.6 * k) : 14.6 + 0.71 * k + 0.458 * k * k);
+    double k = x > 2 ? work_log2(x) - 18 : -17;
+    return x * (k < 0 ? 14.6 * work_exp2(0.6 * k) : 14.6 + 0.71 * k + 0.458 * k * k);
 }
 
 // The work left of the walk under way (the ticker's): the rest of its
