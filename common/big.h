@@ -144,14 +144,7 @@ static inline void big_helper_loop(big_helper *h)
         int posted = BIG_POSTED;
         if (!h->state.compare_exchange_strong(posted, BIG_RUNNING))
             continue;  // taken back
-        h->failed = false;
-        try {
-            h->fn(h->arg);
-        } catch (const no_memory &) {
-            h->failed = true;
-        } catch (const std::bad_alloc &) {
-            h->failed = true;
-        }
+        h->failed = memory_ran_out([h] { h->fn(h->arg); });
         big_set(h, BIG_DONE);
     }
 }

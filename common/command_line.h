@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
-#include <sched.h>
 
 #include "input.h"
 #include "output.h"
+#include "threads.h"
 
 #ifndef MEET_VERSION
 #define MEET_VERSION "unknown"
@@ -40,9 +40,8 @@ static int jobs_of(const char *text)
         n = 10 * n + (*p - '0');
     if (p == text || *p || n > MOST_JOBS)
         return -1;
-    cpu_set_t cpus;
     if (n == 0)
-        n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+        n = cpus();
     return n < 1 ? 1 : n > MOST_JOBS ? MOST_JOBS : (int)n;
 }
 

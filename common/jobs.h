@@ -67,7 +67,7 @@ static void answer_job(job &j)
     char *own = ob;  // the reader's, when it helps
     size_t own_length = ol, own_room = oz;
     in_job = true;
-    try {
+    j.failed = memory_ran_out([&] {
         hold(j.p, j.input);
         wide_batch = j.wide;
         answer_in_hand(j.n);
@@ -78,11 +78,7 @@ static void answer_job(job &j)
         oz = JOB_OUT;
         report_batch(j.n);
         j.outlen = ol;
-    } catch (const no_memory &) {
-        j.failed = true;
-    } catch (const std::bad_alloc &) {
-        j.failed = true;
-    }
+    });
     in_job = false;
     ob = own;
     ol = own_length;

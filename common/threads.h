@@ -8,8 +8,8 @@
 //    ends in std::terminate (it did, under ulimit -v 8200).
 //  - Only the reader speaks for the run. A started thread is off_reader:
 //    memory that cannot be had there throws no_memory (memory.h), which the
-//    code that handed it its work catches and hands to the thread that
-//    waits for that work.
+//    code that handed it its work catches (memory_ran_out) and hands to the
+//    thread that waits for that work.
 //  - cpus(): the CPUs this process may run on (taskset, cgroups' cpusets),
 //    not the machine's.
 //  - pause_a_little(): one wait of a spinning thread that gives the CPU
@@ -24,6 +24,21 @@
 static thread_local bool off_reader;  // a thread started by thread_start
 struct no_memory {};
 
+// Does f(); whether memory ran out in it, by out_of_memory's no_memory or
+// by a bad_alloc of the standard library's.
+template <typename F>
+static inline bool memory_ran_out(F &&f)
+{
+    try {
+        f();
+    } catch (const no_memory &) {
+        return true;
+    } catch (const std::bad_alloc &) {
+        return true;
+    }
+    return false;
+}
+
 // The work handed to a thread catches its own no_memory and hands it on;
 // what a thread does beside that work takes no memory. The catch here only
 // keeps a fault in that from ending the process by std::terminate.
@@ -31,11 +46,7 @@ template <typename F>
 static void *thread_body(void *f)
 {
     off_reader = true;
-    try {
-        (*static_cast<F *>(f))();
-    } catch (const no_memory &) {
-    } catch (const std::bad_alloc &) {
-    }
+    memory_ran_out(*static_cast<F *>(f));
     return nullptr;
 }
 
