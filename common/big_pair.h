@@ -17,7 +17,6 @@
 #define BIG_PAIR_H
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -220,17 +219,31 @@ static double walk_left(void)
     return (all - to) * scale + walk_work(n - L + 1.585 * odd * L);
 }
 
+// A block of a walk, or a stage, from a value of bits bits begins, under
+// progress_lock.
+static void block_begin(uint64_t bits)
+{
+    block_work_done = 0;
+    block_bits.store(bits, std::memory_order_relaxed);
+    block_b.store(0, std::memory_order_relaxed);
+    block_a.store(0, std::memory_order_relaxed);
+    block_done.store(0, std::memory_order_relaxed);
+}
+
+// Work w of the pair is done.
+static inline void pair_did(double w)
+{
+    pair_work += w;
+    progress_done.store(pair_work, std::memory_order_relaxed);
+}
+
 // Where a walk has come (big_progress, big.h).
 static void progress_note(int what, uint64_t n)
 {
     double w;
     if (what == BIG_BLOCK) {
         std::lock_guard<std::mutex> hold(progress_lock);
-        block_work_done = 0;
-        block_bits.store(n, std::memory_order_relaxed);
-        block_b.store(0, std::memory_order_relaxed);
-        block_a.store(0, std::memory_order_relaxed);
-        block_done.store(0, std::memory_order_relaxed);
+        block_begin(n);
         return;
     }
     if (what == BIG_LEAF) {
@@ -241,9 +254,8 @@ static void progress_note(int what, uint64_t n)
         w = product_work((double)n);
     }
     block_work_done += w;
-    pair_work += w;
     block_done.store(block_work_done, std::memory_order_relaxed);
-    progress_done.store(pair_work, std::memory_order_relaxed);
+    pair_did(w);
 }
 
 // The reader begins a stage of the pair's work (the ticker's figures then
@@ -257,11 +269,7 @@ static void progress_stage(double bits, double left, double after)
     std::lock_guard<std::mutex> hold(progress_lock);
     if (work_began < 0)
         work_began = progress_seconds();
-    block_work_done = 0;
-    block_bits.store((uint64_t)bits, std::memory_order_relaxed);
-    block_b.store(0, std::memory_order_relaxed);
-    block_a.store(0, std::memory_order_relaxed);
-    block_done.store(0, std::memory_order_relaxed);
+    block_begin((uint64_t)bits);
     progress_left.store(left, std::memory_order_relaxed);
     progress_after.store(after, std::memory_order_relaxed);
     big_progress = left < 0 ? progress_note : nullptr;
@@ -280,8 +288,7 @@ static inline void progress_task(double work, double after)
 // Work w of the task under way is done.
 static inline void progress_did(double w)
 {
-    pair_work += w;
-    progress_done.store(pair_work, std::memory_order_relaxed);
+    pair_did(w);
     double left = progress_left.load(std::memory_order_relaxed) - w;
     progress_left.store(left > 0 ? left : 0, std::memory_order_relaxed);
 }
@@ -300,15 +307,9 @@ static volatile sig_atomic_t progress_erase_n;
 
 static void progress_on_signal(int sig)
 {
-    size_t n = (size_t)progress_erase_n;
-    for (size_t k = 0; k < n;) {  // write(2) alone: the handler may have stopped any call
-        ssize_t w = write(2, progress_erase + k, n - k);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            break;
-        k += (size_t)w;
-    }
+    // put is write(2) alone, which a handler may call whatever call it
+    // stopped.
+    put(2, progress_erase, (size_t)progress_erase_n);
     // SA_RESETHAND has put back the default action, and SA_NODEFER leaves
     // the signal unblocked here: it ends the program at once.
     raise(sig);
@@ -429,11 +430,10 @@ static void progress_arm(long long line)
     if (!progress_timing) {
         clock_gettime(CLOCK_MONOTONIC, &pair_began);
         progress_timing = true;
-        pair_work = block_work_done = 0;
+        pair_work = 0;
         work_began = seen_left = -1;
-        progress_done = progress_after = block_done = 0;
-        progress_left = 0;
-        block_bits = block_b = block_a = 0;
+        progress_done = progress_after = progress_left = 0;
+        block_begin(0);
     }
     progress_line = line;
     if (!ticker_started) {
@@ -485,13 +485,7 @@ static void side_by_side(F beside, G here)
 {
     bool failed = false;
     auto other = [&] {
-        try {
-            beside();
-        } catch (const no_memory &) {
-            failed = true;
-        } catch (const std::bad_alloc &) {
-            failed = true;
-        }
+        failed = memory_ran_out(beside);
         thread_ends();
     };
     pthread_t t;
