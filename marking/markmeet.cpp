@@ -78,7 +78,7 @@ static inline void answer_pairs(int n, int *v)
 {
     for (int i = 0; i < n; i++) {
         too_high = false;
-        answer_one(qa[i], qb[i], &qm[i], v);
+        answer_one(qp->a[i], qp->b[i], &qm[i], v);
         if (too_high)  // on in GMP
             hand_over(i);
     }

@@ -138,14 +138,14 @@ static void solve(const uint64_t *A, const uint64_t *B, int n, bool wide, meetin
 static void answer_batch(int n)
 {
     too_high = false;
-    solve(qa, qb, n, wide_batch, qm);
+    solve(qp->a, qp->b, n, wide_batch, qm);
     if (!too_high)
         return;
     // Some pairs' walks would pass 2^128: find them, one by one, and hand
     // them over to GMP.
     for (int i = 0; i < n; i++) {
         too_high = false;
-        solve(qa + i, qb + i, 1, true, qm + i);
+        solve(qp->a + i, qp->b + i, 1, true, qm + i);
         if (too_high)
             hand_over(i);
     }
