@@ -283,6 +283,42 @@ TEST_P(jobs, failed_write_at_any_point)
     }
 }
 
+// Runs of input with args under limits of data memory around the least
+// that answers it all, each held to what a run that runs out of memory
+// owes: the whole answer, or the start of it and one diagnostic, status 1.
+// A threaded run does not take the same memory each time, so no limit is
+// assumed to give the same outcome twice: every run is checked, those of
+// the search for the least limit too, and the counts are of what was seen.
+struct memory_scan {
+    int runs = 0, short_runs = 0, kept = 0;  // kept: short runs that wrote answers
+};
+
+// Whether a run under a limit of memory failed before the program ran:
+// the loader's status 127, or the kernel's SIGSEGV at exec, with nothing
+// written.
+bool not_loaded(const outcome &o)
+{
+    return o.out.empty() && (o.status == 127 || (o.status == 128 + SIGSEGV && o.err.empty()));
+}
+
+// Checks one run against whole, the answer with no limit.
+void check_memory_run(const std::string &name, const outcome &whole, const outcome &o, memory_scan *seen)
+{
+    seen->runs++;
+    if (o.status == 0) {
+        EXPECT_TRUE(o.out == whole.out) << o.out.size() << " bytes against " << whole.out.size();
+        EXPECT_EQ(o.err, "");
+        return;
+    }
+    seen->short_runs++;
+    seen->kept += !o.out.empty();
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.err == name + ": out of memory\n" ||
+                (o.err.rfind(name + ": cannot start a thread: ", 0) == 0 && o.err.find('\n') == o.err.size() - 1))
+        << o.err;
+    EXPECT_TRUE(o.out == whole.out.substr(0, o.out.size())) << o.out.size() << " bytes";
+}
+
 // However little memory there is, with one thread or more: the whole
 // answer, or the start of it and one diagnostic, status 1; never a crash or
 // a hang. (The limits start a little above where the program can be
@@ -301,29 +337,15 @@ TEST_P(jobs, memory_runs_out_at_any_point)
     input += "12345678901234567890123 7\n1 1\n";  // answered by the reader
     const outcome whole = run(p.path, input);
     ASSERT_EQ(whole.status, 0);
-    const std::string name = p.name;
-    int short_runs = 0, whole_runs = 0;
+    memory_scan seen;
     for (int n : {1, 2, 3}) {
         for (rlim_t mb = marks ? 12 : 2; mb <= (marks ? 51 : 24); mb += marks ? 3 : 1) {
             SCOPED_TRACE(std::to_string(mb) + " MB, " + jobs_arg(n));
-            outcome o = run(p.path, input, SEPARATE, {jobs_arg(n)}, mb << 20);
-            if (o.status == 0) {
-                whole_runs++;
-                EXPECT_TRUE(o.out == whole.out);
-                EXPECT_EQ(o.err, "");
-                continue;
-            }
-            short_runs++;
-            EXPECT_EQ(o.status, 1);
-            EXPECT_TRUE(o.err == name + ": out of memory\n" ||
-                        (o.err.rfind(name + ": cannot start a thread: ", 0) == 0 &&
-                         o.err.find('\n') == o.err.size() - 1))
-                << o.err;
-            EXPECT_TRUE(o.out == whole.out.substr(0, o.out.size())) << o.out.size() << " bytes";
+            check_memory_run(p.name, whole, run(p.path, input, SEPARATE, {jobs_arg(n)}, mb << 20), &seen);
         }
     }
-    EXPECT_GT(short_runs, 0);  // the limits reach below what a run takes
-    EXPECT_GT(whole_runs, 0);  // and above
+    EXPECT_GT(seen.short_runs, 0);              // the limits reach below what a run takes
+    EXPECT_GT(seen.runs - seen.short_runs, 0);  // and above
 }
 
 // Memory that runs out inside GMP: while a long literal is made a number,
@@ -710,42 +732,6 @@ TEST_P(jobs, output_read_with_pauses)
             EXPECT_EQ(o.err, one.err);
         }
     }
-}
-
-// Runs of input with args under limits of data memory around the least
-// that answers it all, each held to what a run that runs out of memory
-// owes: the whole answer, or the start of it and one diagnostic, status 1.
-// A threaded run does not take the same memory each time, so no limit is
-// assumed to give the same outcome twice: every run is checked, those of
-// the search for the least limit too, and the counts are of what was seen.
-struct memory_scan {
-    int runs = 0, short_runs = 0, kept = 0;  // kept: short runs that wrote answers
-};
-
-// Whether a run under a limit of memory failed before the program ran:
-// the loader's status 127, or the kernel's SIGSEGV at exec, with nothing
-// written.
-bool not_loaded(const outcome &o)
-{
-    return o.out.empty() && (o.status == 127 || (o.status == 128 + SIGSEGV && o.err.empty()));
-}
-
-// Checks one run against whole, the answer with no limit.
-void check_memory_run(const std::string &name, const outcome &whole, const outcome &o, memory_scan *seen)
-{
-    seen->runs++;
-    if (o.status == 0) {
-        EXPECT_TRUE(o.out == whole.out) << o.out.size() << " bytes against " << whole.out.size();
-        EXPECT_EQ(o.err, "");
-        return;
-    }
-    seen->short_runs++;
-    seen->kept += !o.out.empty();
-    EXPECT_EQ(o.status, 1);
-    EXPECT_TRUE(o.err == name + ": out of memory\n" ||
-                (o.err.rfind(name + ": cannot start a thread: ", 0) == 0 && o.err.find('\n') == o.err.size() - 1))
-        << o.err;
-    EXPECT_TRUE(o.out == whole.out.substr(0, o.out.size())) << o.out.size() << " bytes";
 }
 
 // Searches for the least limit that answers input whole, to 64 KB, then
