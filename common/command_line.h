@@ -151,7 +151,7 @@ static inline int arguments(int argc, char **argv, const char *what, const char 
     if (n == 0)
         return -1;
     int e = put(1, text, n);
-    if (e != 0 && e != EPIPE)
+    if (e != 0 && !reader_gone(e))
         complain(0, nullptr, 0, "write error: ", strerror(e));
     return e != 0;
 }

@@ -46,7 +46,8 @@
 //  - No recursion: the nesting depth is bounded by the token's length alone.
 //    Scratch (the stacks, a copy of a long literal) is static, kept between
 //    calls and grown to the longest token seen; values of more than
-//    EXPR_KEEP_LIMBS limbs are given back after each call. Not thread-safe.
+//    EXPR_KEEP_LIMBS limbs are given back after each call. Each thread has
+//    its own, given back by expr_release where a thread ends.
 //  - Memory that cannot be had is not a fault: the scratch is taken by GMP's
 //    memory functions, which end the programs' run (memory.h) as they would
 //    inside GMP. "Needs too much memory" is only the bound above.
@@ -99,8 +100,9 @@ struct expr_op {
     size_t at;
 };
 
-// Scratch kept between calls.
-static struct {
+// Scratch kept between calls, each thread's own: the threaded run's
+// workers work out the short expressions of their blocks.
+static thread_local struct {
     __mpz_struct *v;  // value stack: cap slots, the first `ready` initialised
     uint64_t *k;      // each value's count of twos: v[i] 2^k[i]
     expr_op *o;       // operator stack: cap entries
@@ -110,6 +112,27 @@ static struct {
     size_t shown;  // the limit written in too_many (0: none yet)
     char too_many[64];
 } expr_s;
+
+// Gives back this thread's scratch.
+static inline void expr_release(void)
+{
+    void (*give)(void *, size_t);
+    mp_get_memory_functions(nullptr, nullptr, &give);
+    for (size_t i = 0; i < expr_s.ready; i++)
+        mpz_clear(&expr_s.v[i]);
+    if (expr_s.cap) {
+        give(expr_s.v, expr_s.cap * sizeof *expr_s.v);
+        give(expr_s.o, expr_s.cap * sizeof *expr_s.o);
+        give(expr_s.k, expr_s.cap * sizeof *expr_s.k);
+    }
+    if (expr_s.text_cap)
+        give(expr_s.text, expr_s.text_cap);
+    expr_s.v = nullptr;
+    expr_s.o = nullptr;
+    expr_s.k = nullptr;
+    expr_s.text = nullptr;
+    expr_s.cap = expr_s.ready = expr_s.text_cap = 0;
+}
 
 // One evaluation.
 struct expr_run {

@@ -70,6 +70,44 @@ static mpz_t token_big;
 static void (*token_work)(long long line);
 static uint64_t token_shift;  // an EXPR's value is token_big 2^token_shift
 
+// The value of a short expression taken in a batch (buffered_start), each
+// thread's own: the threaded run's workers take the pairs of their blocks
+// (jobs.h) while the reader reads. Made where it is first used, and given
+// back by short_value_release where a thread ends: a thread_local with a
+// destructor is registered with glibc at its first use, and where that
+// takes memory that cannot be had, glibc aborts.
+static thread_local mpz_t short_v;
+static thread_local bool short_made;
+
+static mpz_ptr short_value(void)
+{
+    if (!short_made)
+        mpz_init(short_v);  // (takes no memory until it is used)
+    short_made = true;
+    return short_v;
+}
+
+static void short_value_release(void)
+{
+    if (short_made)
+        mpz_clear(short_v);
+    short_made = false;
+}
+
+// Where the input comes from before standard input, in the threaded run
+// (jobs.h): the bytes feed[0, feed_n), and after them, by feed_then, the
+// standard input (FEED_READ, and always in a run of one job), the end of
+// the input (FEED_END), a read error, errno feed_errno (FEED_ERROR), or a
+// pause (FEED_PAUSE): refill finds nothing more for now and sets paused,
+// with the bytes before it taken to the last token, and the input goes on
+// by a feed anew. read_ahead counts the bytes read from standard input
+// beyond the feed, that a terminating pair gives back.
+enum { FEED_READ, FEED_END, FEED_ERROR, FEED_PAUSE };
+static const char *feed;
+static size_t feed_n, read_ahead;
+static int feed_then, feed_errno;
+static bool paused;
+
 // Why an expression longer than the buffer is refused: its text is not
 // kept.
 static char long_expression[64];
@@ -82,8 +120,10 @@ static void input_begin(void)
     once = true;
     snprintf(long_expression, sizeof long_expression, "an expression may be at most %d bytes long", (int)IBUFSZ - 1);
     ip = il = counted = 0;
-    ended = false;
+    ended = paused = false;
     input_ready = nullptr;
+    feed_n = read_ahead = 0;
+    feed_then = FEED_READ;
     lines = 0;
     held = SIZE_MAX;
 }
@@ -141,7 +181,7 @@ static long long line_at(size_t pos)
 // front. Returns false once the input has ended (or failed).
 static bool refill(size_t keep)
 {
-    if (!input_ready || !input_ready())
+    if (!feed_n && (!input_ready || !input_ready()))
         flush();  // whoever is typing sees the answers before we wait for more
     if (stopped)
         ended = true;  // no answer can be written: read no more
@@ -157,6 +197,24 @@ static bool refill(size_t keep)
     il -= keep;
     ip -= keep;
     while (!ended && il < IBUFSZ) {
+        if (feed_n) {
+            size_t k = feed_n < IBUFSZ - il ? feed_n : IBUFSZ - il;
+            memcpy(ib + il, feed, k);
+            feed += k;
+            feed_n -= k;
+            il += k;
+            return true;
+        }
+        if (feed_then == FEED_PAUSE) {
+            paused = true;
+            return false;
+        }
+        if (feed_then == FEED_ERROR)
+            complain(0, nullptr, 0, "read error: ", strerror(feed_errno));
+        if (feed_then != FEED_READ) {
+            ended = true;
+            break;
+        }
         ssize_t r = read(0, ib + il, IBUFSZ - il);
         if (r > 0) {
             il += (size_t)r;
@@ -177,8 +235,9 @@ static bool refill(size_t keep)
 // terminal cannot be put back; what was read from it is gone.
 static void give_back(void)
 {
-    if (il > ip)
-        lseek(0, -(off_t)(il - ip), SEEK_CUR);
+    size_t ahead = il - ip + feed_n + read_ahead;
+    if (ahead > 0)
+        lseek(0, -(off_t)ahead, SEEK_CUR);
 }
 
 static inline bool space(char c)
@@ -374,17 +433,18 @@ static long long line_of(const token &t)
 
 // Takes a plain token at once, for the common case: 1 to 10 digits without
 // sign or leading zero, with a value up to 2147483647, and white space after
-// it already in the buffer. It starts at or after ib[*q]; on success *q moves
-// past it and *text is its text. Anything else is left where it is, for
-// next_token.
-static inline bool plain_token(size_t *q, int *val, start_text *text)
+// it already in the buffer. The buffer is b[0, l), the input buffer or a
+// block of the threaded run's (jobs.h); the token starts at or after b[*q].
+// On success *q moves past it and *text is its text. Anything else is left
+// where it is, for next_token.
+static inline bool plain_token(const char *b, size_t l, size_t *q, int *val, start_text *text)
 {
     size_t i = *q;
-    while (i < il && space(ib[i]))
+    while (i < l && space(b[i]))
         i++;
-    if (il - i < 11)  // room for 10 digits and what follows them
+    if (l - i < 11)  // room for 10 digits and what follows them
         return false;
-    const char *p = ib + i;
+    const char *p = b + i;
     unsigned d = (unsigned)(unsigned char)p[0] - '1';
     if (d > 8)
         return false;
@@ -413,22 +473,22 @@ static inline uint64_t eight_digits(uint64_t w)
 
 // Takes a wide start written plainly, at once: 11 to 20 digits without sign
 // or leading zero, with a value up to 2^64 - 1, and white space after it
-// already in the buffer. It starts at or after ib[*q]; on success *q moves
-// past it, and *start and *text are its value and text. Anything else is
-// left where it is. Starts over the whole 64-bit range are mostly of 19 and
+// already in the buffer b[0, l), 32 bytes readable past l. It starts at or
+// after b[*q]; on success *q moves past it, and *start and *text are its
+// value and text. Anything else is left where it is. Starts over the whole 64-bit range are mostly of 19 and
 // 20 digits, and from_chars takes a multiply and a branch a digit: this
 // takes the length from two compares of 16 bytes, and the value from three
 // words of eight digits. On a million pairs to 2^64 - 1 the reading of the
 // input went from 140 to 67 million cycles (phases.h).
-static inline bool wide_token(size_t *q, uint64_t *start, start_text *text)
+static inline bool wide_token(const char *b, size_t l, size_t *q, uint64_t *start, start_text *text)
 {
 #ifdef __SSE2__
     size_t i = *q;
-    while (i < il && space(ib[i]))
+    while (i < l && space(b[i]))
         i++;
-    if (il - i < 21)  // room for 20 digits and what follows them
+    if (l - i < 21)  // room for 20 digits and what follows them
         return false;
-    const char *p = ib + i;  // 32 bytes readable: ib has 32 to spare
+    const char *p = b + i;  // 32 bytes readable past l
     const __m128i below = _mm_set1_epi8('0' - 1), above = _mm_set1_epi8('9' + 1);
     __m128i lo = _mm_loadu_si128((const __m128i *)p), hi = _mm_loadu_si128((const __m128i *)(p + 16));
     uint32_t digit = (uint32_t)_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(lo, below), _mm_cmplt_epi8(lo, above))) |
@@ -455,39 +515,40 @@ static inline bool wide_token(size_t *q, uint64_t *start, start_text *text)
     *q = i + n;
     return true;
 #else
-    (void)q, (void)start, (void)text;
+    (void)b, (void)l, (void)q, (void)start, (void)text;
     return false;
 #endif
 }
 
-// Takes the token at or after ib[*q] by the general rule (classify) when it
-// is a start and the white space after it is in the buffer already, so that
+// Takes the token at or after b[*q] by the general rule (classify) when it
+// is a start and the white space after it is in the buffer b[0, l) already, so that
 // the pairs the quick path leaves (wide starts, signs, leading zeros, short
 // expressions, named by their text) are taken in batches too, without
 // waiting for input; *q moves past it. Any other token is left where it is,
 // for next_token.
-static inline bool buffered_start(size_t *q, uint64_t *start, start_text *text)
+static inline bool buffered_start(const char *b, size_t l, size_t *q, uint64_t *start, start_text *text)
 {
     size_t i = *q;
-    while (i < il && space(ib[i]))
+    while (i < l && space(b[i]))
         i++;
     size_t j = i;
-    while (j < il && !space(ib[j]))
+    while (j < l && !space(b[j]))
         j++;
     int val;
-    if (j == i || j == il)
+    if (j == i || j == l)
         return false;
-    if (classify(ib + i, j - i, &val, start) == BAD) {
+    if (classify(b + i, j - i, &val, start) == BAD) {
         // A short expression whose value is a start below 2^64 is taken in
         // the batch too, and named by its text: a limit of 20 digits refuses
         // any larger value by its size, before it is worked out, and leaves
         // it to next_token.
         expr_fault f;
         uint64_t k;
-        if (j - i > START_TEXT_MOST || !expr_bytes(ib + i, ib + j) ||
-            !expr_value(ib + i, j - i, 20, token_big, &k, &f) || mpz_sizeinbase(token_big, 2) + k > 64)
+        mpz_ptr v = short_value();
+        if (j - i > START_TEXT_MOST || !expr_bytes(b + i, b + j) || !expr_value(b + i, j - i, 20, v, &k, &f) ||
+            mpz_sizeinbase(v, 2) + k > 64)
             return false;
-        *start = mpz_get_ui(token_big) << k;
+        *start = mpz_get_ui(v) << k;
         *text = {(uint32_t)i, (uint32_t)(j - i)};
         *q = j;
         return true;
@@ -496,7 +557,7 @@ static inline bool buffered_start(size_t *q, uint64_t *start, start_text *text)
         return false;
     // Written as it would be printed (no sign, no leading zero): the line
     // copies the text rather than write the value anew.
-    *text = ib[i] >= '1' && ib[i] <= '9' ? start_text{(uint32_t)i, (uint32_t)(j - i)} : start_text{0, 0};
+    *text = b[i] >= '1' && b[i] <= '9' ? start_text{(uint32_t)i, (uint32_t)(j - i)} : start_text{0, 0};
     *q = j;
     return true;
 }
@@ -517,7 +578,7 @@ static token next_token(void)
     for (;;) {
         while (j < il && !space(ib[j]))
             j++;
-        if (j < il || ended)
+        if (j < il || ended || paused)  // (a pause falls between tokens)
             break;
         if (ip > 0 || il < IBUFSZ) {  // the token to the front; read on
             j -= ip;

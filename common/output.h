@@ -10,8 +10,8 @@
 // Everything here has internal linkage, so that each program has its own
 // even when both are linked into one binary. With --jobs (jobs.h) the
 // answer buffer and the stop are each thread's own: a worker's answers go
-// to its job's buffer, and on to the job's text (sink) past its room; only
-// the reader writes.
+// to its job's buffer, which grows as they come (grow); only the reader
+// writes.
 #ifndef OUTPUT_H
 #define OUTPUT_H
 
@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <unistd.h>
 
 // The widest value a line prints: a meeting value of two starts below 2^64
@@ -37,9 +36,9 @@ static char out_buffer[OBUFSZ];
 static thread_local char *ob;  // answers not written yet: in out_buffer, or a job's (jobs.h)
 static thread_local size_t ol;
 static thread_local size_t oz = OBUFSZ;  // the room at ob
-// Where a worker's answers go instead of standard output when ob is full
-// (jobs.h).
-static thread_local std::string *sink;
+// Set while a job is answered (jobs.h): makes room at ob for more answers,
+// which are the job's, not to be written yet.
+static thread_local void (*grow)(void);
 // Set by the threaded driver (jobs.h): writes every answer worked out so
 // far, in input order, so that a flush leaves nothing before what follows.
 static void (*drain)(void);
@@ -195,6 +194,15 @@ static inline void complain(long long line, const char *item, size_t n, const ch
         say(line, item, n, reason, detail);
 }
 
+// Whether a write failed with e because its reader went away (| head),
+// which has had all it wanted: then the run ends quietly. A socket's
+// reader that leaves answers unread gives ECONNRESET in place of EPIPE,
+// unless the write was waiting for room as it left.
+static inline bool reader_gone(int e)
+{
+    return e == EPIPE || e == ECONNRESET;
+}
+
 // Writes s[0, n) to standard output, unless a write has failed already.
 // A failed write stops the run.
 static inline void write_out(const char *s, size_t n)
@@ -206,19 +214,17 @@ static inline void write_out(const char *s, size_t n)
         return;
     stopped = true;
     status = 1;
-    // A reader that went away (| head) has had all it wanted: end quietly.
-    if (e != EPIPE)
+    if (!reader_gone(e))
         say(0, nullptr, 0, "write error: ", strerror(e));
 }
 
-// Writes out the answers so far (a worker: hands them to its job). The
-// buffer is empty afterwards, even when the write fails or failed before:
-// what cannot be written is dropped.
+// Writes out the answers so far; in a job, makes room for more (grow).
+// The buffer is empty afterwards, even when the write fails or failed
+// before: what cannot be written is dropped.
 static inline void flush(void)
 {
-    if (sink) {
-        sink->append(ob, ol);
-        ol = 0;
+    if (grow) {
+        grow();
         return;
     }
     if (drain)

@@ -87,4 +87,27 @@ TEST(driver, a_refused_meeting_value_leaves_nothing_behind)
     }
 }
 
+// A pair handed over to GMP names its starts as they were written, as every
+// other line does: an expression by its text, whether the pair is read
+// alone (the first of the input) or in a batch, with one thread or three;
+// a signed start by its value.
+TEST(driver, a_pair_handed_over_names_its_starts_as_written)
+{
+    const uint64_t x = 1980976057694848447u;
+    const std::string e = "1980976057694848447*1", d = std::to_string(x);
+    std::string named = reference(x, 1);
+    named.replace(0, d.size(), e);
+    const std::string in = e + " 1\n1 1\n" + e + " 1\n+" + d + " 1\n";
+    const std::string want = named + reference(1, 1) + named + reference(x, 1);
+    for (const char *p : {TABMEET_LOW_CEILING, MARKMEET_LOW_CEILING}) {
+        for (const char *jobs : {"-j1", "-j3"}) {
+            SCOPED_TRACE(std::string(p) + " " + jobs);
+            outcome o = run(p, in, SEPARATE, {jobs});
+            EXPECT_EQ(o.out, want);
+            EXPECT_EQ(o.err, "");
+            EXPECT_EQ(o.status, 0);
+        }
+    }
+}
+
 }  // namespace

@@ -32,7 +32,7 @@ const program programs[] = {{"tabmeet", TABMEET},
                             // pairs go on in GMP inside the workers' batches.
                             {"tabmeet", TABMEET_LOW_CEILING},
                             {"markmeet", MARKMEET_LOW_CEILING}};
-const int job_counts[] = {1, 2, 3, 8};
+const int job_counts[] = {1, 2, 3, 8, 16};
 
 std::string repeat(const std::string &s, int n)
 {
