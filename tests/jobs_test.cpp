@@ -247,12 +247,68 @@ TEST_P(jobs, input_in_pieces)
         SCOPED_TRACE(pieces[0]);
         outcome one = pieces_through_pipe(p.path, pieces, {"-j1"}, SEPARATE);
         ASSERT_FALSE(one.out.empty());
-        for (int n : {2, 8}) {
+        for (int n : {2, 3, 8, 16}) {
             SCOPED_TRACE(jobs_arg(n));
             outcome o = pieces_through_pipe(p.path, pieces, {jobs_arg(n)}, SEPARATE);
             EXPECT_EQ(o.status, one.status);
             EXPECT_TRUE(o.out == one.out) << o.out.size() << " bytes against " << one.out.size();
             EXPECT_EQ(o.err, one.err);
+        }
+    }
+}
+
+// Each kind of item at every offset across the edge of the first block:
+// the reader reads the input into blocks of whole pairs, the first of them
+// from the first KiB (before it knows how long a pair takes), and the
+// items past a block's last whole pair begin the next. The item's pair is
+// cut at each of its bytes, with the tokens before it even and odd in
+// number, and whatever each item is (taken in a job or answered by the
+// reader, said, or the end of the run), -jN writes what -j1 writes, in the
+// same order, and a terminating pair leaves a file just past it.
+TEST_P(jobs, items_across_the_edge_of_a_block)
+{
+    const program p = GetParam();
+    if (std::string(p.name) == "markmeet")
+        GTEST_SKIP() << "the reader is the same in both programs, and markmeet takes a thousand times as long a pair";
+    const char *const items[] = {"18446744073709551615 3", "(2^64-1)/5 7",  "2^100+1 3", "0 5",
+                                 "+0007 2147483647",       "12x 5",         "5 -5"};
+    const std::string after = "\n" + repeat("27 30\n", 300);
+    for (const char *item : items) {
+        for (bool odd : {false, true}) {
+            for (int d = -26; d <= 2; d++) {
+                // Pairs of "1 1", then spaces, so that the item begins at
+                // byte 1024 + d; an odd count of tokens before it pairs
+                // "9" with its first.
+                const size_t at = (size_t)(1024 + d), lead = odd ? 2 : 0;
+                std::string before = repeat("1 1\n", (at - lead) / 4 - 1);
+                before += std::string(at - lead - before.size(), ' ') + (odd ? "9 " : "");
+                const std::string input = before + item + (odd ? " 9" : "") + after;
+                SCOPED_TRACE(std::string(item) + (odd ? ", odd," : ",") + " at byte " + std::to_string(at));
+                const outcome one = run(p.path, input, MERGED, {"-j1"});
+                ASSERT_FALSE(one.out.empty());
+                for (int n : {2, 3, 8, 16}) {
+                    SCOPED_TRACE(jobs_arg(n));
+                    outcome o = run(p.path, input, MERGED, {jobs_arg(n)});
+                    EXPECT_EQ(o.status, one.status);
+                    EXPECT_TRUE(o.out == one.out) << o.out.size() << " bytes against " << one.out.size();
+                }
+                if (std::string(item) != "5 -5" || odd)
+                    continue;
+                for (int n : {2, 16}) {
+                    FILE *in = tmpfile(), *out = tmpfile();
+                    fwrite(input.data(), 1, input.size(), in);
+                    fflush(in);
+                    rewind(in);
+                    EXPECT_EQ(status_of(spawn(p.path, fileno(in), fileno(out), 2, {jobs_arg(n)})), 0);
+                    std::string left;
+                    char buf[4096];
+                    for (ssize_t r; (r = read(fileno(in), buf, sizeof buf)) > 0;)
+                        left.append(buf, (size_t)r);
+                    EXPECT_TRUE(left == after) << left.size() << " bytes left, " << jobs_arg(n);
+                    fclose(in);
+                    fclose(out);
+                }
+            }
         }
     }
 }
