@@ -291,20 +291,14 @@ static bool input_at_hand(void)
 // What fill_block found.
 enum { BLOCK_PAIRS, BLOCK_LAST, BLOCK_LONG };
 
-// Whether the last read filled all the room it was given: then more is
-// at hand without asking.
-static bool read_full;
-
 // Reads more input into b[n, n + room), as a run of one job reads it;
 // the bytes read, or 0 where the input has ended (input_then says how).
 static size_t read_more(char *b, size_t n, size_t room)
 {
     for (;;) {
         ssize_t r = read(0, b + n, room);
-        if (r > 0) {
-            read_full = (size_t)r == room;
+        if (r > 0)
             return (size_t)r;
-        }
         if (r < 0 && errno == EINTR)
             continue;
         input_then = r < 0 ? FEED_ERROR : FEED_END;
@@ -341,13 +335,14 @@ static int fill_block(char *b, size_t want, size_t *n, long long *lines)
             cut = got;
             break;
         }
-        if (cut && (got >= want || !(read_full || input_at_hand())))
+        bool more = input_at_hand();
+        if (cut && (got >= want || !more))
             break;
         if (got == BLOCK_MOST) {
             cut = 0;
             break;
         }
-        if (!read_full && !input_at_hand())
+        if (!more)
             write_all();  // every answer before we wait for more
         if (stopped || over)
             return BLOCK_LAST;
@@ -439,7 +434,6 @@ static int run_jobs(void (*answer)(int n), void (*small)(uint64_t, uint64_t, mee
     pending_n = filling = unwritten = 0;
     lines_before = 0;
     input_then = FEED_PAUSE;
-    read_full = false;
     byte_ns = 0;
     over = no_more = false;
     static void (*const work)(void) = worker;
