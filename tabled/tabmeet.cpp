@@ -158,7 +158,7 @@ int main(int argc, char **argv)
                          "It holds a table, made when it was built, of how many steps every value\n"
                          "up to 1,001,000 on the trajectories of the starts up to 1,000,000 takes\n"
                          "to reach 1, and answers a million pairs in a fraction of a second.\n",
-                         "                Each thread takes about half a MB of its own for its batches.\n");
+                         "                Each thread takes about 1.4 MB of its own for its blocks.\n");
     if (done >= 0)
         return done;
     build_jumps();

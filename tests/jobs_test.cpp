@@ -556,7 +556,7 @@ TEST_P(jobs, arguments)
     outcome help = run(p.path, "", SEPARATE, {"-j2", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("-j, --jobs=N"), std::string::npos);
-    EXPECT_NE(help.out.find(name == "markmeet" ? "a table of 8 MB" : "about half a MB"), std::string::npos);
+    EXPECT_NE(help.out.find(name == "markmeet" ? "a table of 8 MB" : "about 1.4 MB"), std::string::npos);
 }
 
 // The ring of jobs at its edges. A run with N threads keeps 2N + 2 jobs in
