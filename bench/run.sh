@@ -135,7 +135,8 @@ split() {
 split "\`tabmeet\`, 4,000,000 pairs to 1e6" "$bin/tabmeet" "$out/pairs-4000000.txt" 8M 5
 split "\`markmeet\`, 40,000 pairs to 1e6" "$bin/markmeet" "$out/pairs-40000.txt" 100k 3
 
-# Threads: --jobs=2 against one thread, in turn, on both CPUs (no pinning).
+# Threads: --jobs=2 against one thread, in turn, on both CPUs (no pinning);
+# more threads on more pairs are bench/jobs.sh's, run at the end.
 # The first row runs a third command in the same turns: two one-thread
 # programs side by side, each on half the input, the most that two
 # processes gain from this machine's two cores at the time.
@@ -331,6 +332,10 @@ awk -v f="$out/results.md" '
   /<!-- bench:begin -->/ { skip = 1 }
 ' README.md > "$out/README.md" && mv "$out/README.md" README.md
 cat "$out/results.md"
+
+# The threaded run on ten million small pairs, at every count of threads
+# this machine has: a table of its own in the README.
+bench/jobs.sh
 
 # The prose states some of these figures in words of its own: each one
 # that the new tables no longer give is named, and the run fails, so that
