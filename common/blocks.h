@@ -76,22 +76,24 @@ static void scan_block(const char *b, size_t to, block_scan *s)
     s->at = to;
 }
 
-// Where a block of the bytes b[0, n), scanned to s->at, may end: after the
-// last whole pair of tokens before s->at, where the tokens before it are
-// whole and the next begins; at s->at itself where the tokens there pair
-// off and the last one has ended (ends: b[s->at] is white space, or the
-// input ends there); at s->at where no token is there. 0 where there is a
-// token but no whole pair.
-static size_t pair_cut(const block_scan *s, bool ends)
+// Where a block of the bytes b scanned to s->at may end: after the last
+// whole pair of tokens before s->at, at the white space that ends it, so
+// that a block never ends inside a pair nor right after a token, and its
+// tokens can be read to the last without a look past its end. That is
+// where the next token begins; or s->at itself, where the tokens there
+// pair off and b[s->at - 1] is white space; or s->at + 1, where they pair
+// off and b[s->at] is white space (blank). At s->at where no token is
+// there; 0 where there is a token but no whole pair.
+static size_t pair_cut(const block_scan *s, bool blank)
 {
     if (s->tokens == 0)  // white space alone: nothing to keep together
         return s->at;
-    uint64_t whole = s->in_token && !ends ? s->tokens - 1 : s->tokens;  // tokens known to have ended
+    uint64_t whole = s->in_token && !blank ? s->tokens - 1 : s->tokens;  // tokens known to have ended
     uint64_t paired = whole & ~(uint64_t)1;
     if (paired == 0)
         return 0;
     if (paired == s->tokens)
-        return s->at;
+        return s->in_token ? s->at + 1 : s->at;
     return paired == s->tokens - 1 ? s->last : s->before_last;
 }
 

@@ -225,7 +225,7 @@ static bool answer_rest(const job &j, size_t from)
     }
     flush();
     drain = own_drain;
-    bool on = paused && !stopped;
+    bool on = paused && between_pairs && !stopped;
     feed_n = 0;
     feed_then = FEED_READ;
     paused = false;
@@ -326,10 +326,10 @@ static int fill_block(char *b, size_t want, size_t *n, long long *lines)
     for (;;) {
         last = input_then != FEED_PAUSE && pending_n == 0;  // the input ends at b[got]
         scan_block(b, got < want ? got : want, &s);
-        cut = pair_cut(&s, s.at < got ? space(b[s.at]) : last);
+        cut = pair_cut(&s, s.at < got && space(b[s.at]));
         if (!cut && s.at < got) {
             scan_block(b, got, &s);
-            cut = pair_cut(&s, last);
+            cut = pair_cut(&s, false);
         }
         if (last) {
             cut = got;
@@ -458,7 +458,7 @@ static int run_jobs(void (*answer)(int n), void (*small)(uint64_t, uint64_t, mee
             break;
         job &j = ring[queued % ring_size];
         if (!j.in) {
-            j.in = static_cast<char *>(malloc(BLOCK_MOST + BLOCK_PAD));
+            j.in = static_cast<char *>(malloc(BLOCK_MOST + BLOCK_PAD + 32));  // (32 readable past the pad)
             j.out = static_cast<char *>(malloc(OBUFSZ));
             j.outroom = OBUFSZ;
             if (!j.in || !j.out)

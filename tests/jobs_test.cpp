@@ -251,7 +251,8 @@ TEST_P(jobs, input_in_pieces)
             SCOPED_TRACE(jobs_arg(n));
             outcome o = pieces_through_pipe(p.path, pieces, {jobs_arg(n)}, SEPARATE);
             EXPECT_EQ(o.status, one.status);
-            EXPECT_TRUE(o.out == one.out) << o.out.size() << " bytes against " << one.out.size();
+            EXPECT_TRUE(o.out == one.out) << o.out.size() << " bytes against " << one.out.size() << ", "
+                                          << first_difference(o.out, one.out);
             EXPECT_EQ(o.err, one.err);
         }
     }

@@ -89,6 +89,21 @@ inline outcome run(const std::string &prog, const std::string &input, how h = SE
     return {slurp(out), slurp(err), status};
 }
 
+// Where two outputs part, for a failure's message: the byte, and the line
+// there in each.
+inline std::string first_difference(const std::string &got, const std::string &want)
+{
+    size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at])
+        at++;
+    size_t from = got.rfind('\n', at ? at - 1 : 0);
+    from = from == std::string::npos || at == 0 ? 0 : from + 1;
+    auto line = [&](const std::string &s) { return s.substr(from, s.find('\n', from) - from); };
+    return got.size() == want.size() && at == got.size()
+               ? std::string("no difference")
+               : "byte " + std::to_string(at) + ": '" + line(got) + "' where '" + line(want) + "' was due";
+}
+
 // Reads a line from fd, waiting at most a minute for it (an answer held
 // back waits for ever; a slow machine takes seconds).
 inline std::string line_from(int fd)
