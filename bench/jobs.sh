@@ -38,14 +38,18 @@ p6=$(input 1e6 1000000)
 p31=$(input 2147483647 2147483647)
 p64=$(input 2e64 18446744073709551615)
 
+# heading WHAT [MORE RULE]: a table's first two lines, a column for each
+# count and for each count's ratio to -j1, and MORE after them.
+heading() {
+  local h="| $1 |" r="|---|" n
+  for n in "${counts[@]}"; do h+=" \`-j$n\` |"; r+="---:|"; done
+  for n in "${counts[@]:1}"; do h+=" -j$n / -j1 |"; r+="---:|"; done
+  printf '%s\n%s\n' "$h${2:-}" "$r${3:-}"
+}
+
 # row WHAT INPUT: the medians at each count, and of 8 processes on eighths.
-header="| input |"
-rule="|---|"
-for n in "${counts[@]}"; do header+=" \`-j$n\` |"; rule+="---:|"; done
-for n in "${counts[@]:1}"; do header+=" -j$n / -j1 |"; rule+="---:|"; done
 eighths=0
 [ "$cpus" -ge 8 ] && eighths=1
-[ "$eighths" = 1 ] && { header+=" 8 processes | 8 processes / -j1 |"; rule+="---:|---:|"; }
 row() {
   local cmds=() n
   for n in "${counts[@]}"; do cmds+=("$bin/tabmeet -j$n < $2 > /dev/null"); done
@@ -105,8 +109,11 @@ marks() {
   echo "Milliseconds, the median of $runs runs, the commands of a row in turn; \`tabmeet\` on 10,000,000"
   echo "random pairs, output to \`/dev/null\`$([ "$eighths" = 1 ] && echo "; 8 processes: eight one-thread runs side by side, each on an eighth of the input")."
   echo
-  echo "$header"
-  echo "$rule"
+  if [ "$eighths" = 1 ]; then
+    heading "input" " 8 processes | 8 processes / -j1 |" "---:|---:|"
+  else
+    heading "input"
+  fi
   row "pairs to 1e6" "$p6"
   row "pairs to 2147483647" "$p31"
   row "pairs to 2^64 - 1" "$p64"
@@ -114,20 +121,12 @@ marks() {
   echo "The answers to the pairs to 1e6 (630 MB) into a file and through a pipe, against \`cat\` writing"
   echo "the same answers the same way:"
   echo
-  h="| sink |" r="|---|"
-  for n in "${counts[@]}"; do h+=" \`-j$n\` |"; r+="---:|"; done
-  for n in "${counts[@]:1}"; do h+=" -j$n / -j1 |"; r+="---:|"; done
-  echo "$h \`cat\` | -j1 / \`cat\` |"
-  echo "$r---:|---:|"
+  heading "sink" " \`cat\` | -j1 / \`cat\` |" "---:|---:|"
   sinks
   echo
   echo "\`markmeet\`, the median of 3 runs:"
   echo
-  h="| input |" r="|---|"
-  for n in "${counts[@]}"; do h+=" \`-j$n\` |"; r+="---:|"; done
-  for n in "${counts[@]:1}"; do h+=" -j$n / -j1 |"; r+="---:|"; done
-  echo "$h"
-  echo "$r"
+  heading "input"
   marks
 } > "$out/jobs.md"
 cat "$out/jobs.md"

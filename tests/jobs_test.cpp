@@ -173,6 +173,29 @@ TEST_P(jobs, long_walks_with_helpers)
     }
 }
 
+// Runs prog with args on input from a file: what it writes, its status,
+// and what is left in the file for the next reader.
+struct left_over {
+    std::string out, left;
+    int status;
+};
+
+left_over run_on_file(const char *prog, const std::string &input, const std::vector<std::string> &args)
+{
+    FILE *in = tmpfile(), *out = tmpfile();
+    fwrite(input.data(), 1, input.size(), in);
+    fflush(in);
+    rewind(in);
+    left_over o;
+    o.status = status_of(spawn(prog, fileno(in), fileno(out), 2, args));
+    char buf[4096];
+    for (ssize_t r; (r = read(fileno(in), buf, sizeof buf)) > 0;)
+        o.left.append(buf, (size_t)r);
+    o.out = slurp(out);
+    fclose(in);
+    return o;
+}
+
 TEST_P(jobs, terminating_pair_leaves_the_rest_of_a_file)
 {
     const program p = GetParam();
@@ -183,20 +206,11 @@ TEST_P(jobs, terminating_pair_leaves_the_rest_of_a_file)
             SCOPED_TRACE(std::to_string(k) + " pairs, then " + end);
             for (int n : job_counts) {
                 SCOPED_TRACE(jobs_arg(n));
-                FILE *in = tmpfile(), *out = tmpfile();
-                fwrite(before.data(), 1, before.size(), in);
-                fwrite(rest.data(), 1, rest.size(), in);
-                fflush(in);
-                rewind(in);
-                EXPECT_EQ(status_of(spawn(p.path, fileno(in), fileno(out), 2, {jobs_arg(n)})), 0);
-                std::string left;
-                char buf[4096];
-                for (ssize_t r; (r = read(fileno(in), buf, sizeof buf)) > 0;)
-                    left.append(buf, (size_t)r);
-                EXPECT_TRUE(left == rest) << left.size() << " bytes left";
-                EXPECT_EQ(slurp(out), repeat("1 needs 0 steps, 1 needs 0 steps, they meet at 1\n", k) +
-                                          "27 needs 95 steps, 30 needs 2 steps, they meet at 46\n");
-                fclose(in);
+                const left_over o = run_on_file(p.path, before + rest, {jobs_arg(n)});
+                EXPECT_EQ(o.status, 0);
+                EXPECT_TRUE(o.left == rest) << o.left.size() << " bytes left";
+                EXPECT_EQ(o.out, repeat("1 needs 0 steps, 1 needs 0 steps, they meet at 1\n", k) +
+                                     "27 needs 95 steps, 30 needs 2 steps, they meet at 46\n");
             }
         }
     }
@@ -296,18 +310,9 @@ TEST_P(jobs, items_across_the_edge_of_a_block)
                 if (std::string(item) != "5 -5" || odd)
                     continue;
                 for (int n : {2, 16}) {
-                    FILE *in = tmpfile(), *out = tmpfile();
-                    fwrite(input.data(), 1, input.size(), in);
-                    fflush(in);
-                    rewind(in);
-                    EXPECT_EQ(status_of(spawn(p.path, fileno(in), fileno(out), 2, {jobs_arg(n)})), 0);
-                    std::string left;
-                    char buf[4096];
-                    for (ssize_t r; (r = read(fileno(in), buf, sizeof buf)) > 0;)
-                        left.append(buf, (size_t)r);
-                    EXPECT_TRUE(left == after) << left.size() << " bytes left, " << jobs_arg(n);
-                    fclose(in);
-                    fclose(out);
+                    const left_over o = run_on_file(p.path, input, {jobs_arg(n)});
+                    EXPECT_EQ(o.status, 0);
+                    EXPECT_TRUE(o.left == after) << o.left.size() << " bytes left, " << jobs_arg(n);
                 }
             }
         }
