@@ -280,11 +280,9 @@ TEST_P(jobs, input_in_pieces)
 // number, and whatever each item is (taken in a job or answered by the
 // reader, said, or the end of the run), -jN writes what -j1 writes, in the
 // same order, and a terminating pair leaves a file just past it.
-TEST_P(jobs, items_across_the_edge_of_a_block)
+void items_across_the_edge_of_a_block(const program &p)
 {
-    const program p = GetParam();
-    if (std::string(p.name) == "markmeet")
-        GTEST_SKIP() << "the reader is the same in both programs, and markmeet takes a thousand times as long a pair";
+    SCOPED_TRACE(p.path);
     const char *const items[] = {"18446744073709551615 3", "(2^64-1)/5 7",  "2^100+1 3", "0 5",
                                  "+0007 2147483647",       "12x 5",         "5 -5"};
     const std::string after = "\n" + repeat("27 30\n", 300);
@@ -316,6 +314,16 @@ TEST_P(jobs, items_across_the_edge_of_a_block)
                 }
             }
         }
+    }
+}
+
+// (tabmeet's builds alone: the reader is the same in both programs, and
+// markmeet takes a thousand times as long a pair.)
+TEST(jobs_of_tabmeet, items_across_the_edge_of_a_block)
+{
+    for (const program &p : programs) {
+        if (std::string(p.name) == "tabmeet")
+            items_across_the_edge_of_a_block(p);
     }
 }
 
