@@ -56,7 +56,7 @@ enum { JOB_SPINS = 1 << 11 };
 
 // A block of input and its answers.
 struct job {
-    char *in;  // the block, in[0, n), BLOCK_MOST + BLOCK_PAD bytes
+    char *in;  // the block, in[0, n), in BLOCK_MOST + BLOCK_PAD + 32 bytes
     size_t n;
     long long lines;  // newlines in it
     int then;         // what follows it: FEED_PAUSE, or the input's end (input.h)
