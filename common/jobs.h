@@ -46,6 +46,10 @@
 // BLOCK_FIRST bytes. BLOCK_PAD bytes of white space follow each block, so
 // that the quick reads of its last pair find what they look for past a
 // token (room for 20 digits, and 32 bytes to copy a start's text from).
+// A millisecond is short enough that the last blocks end together and long
+// enough that handing one over costs next to nothing: 0.25 and 4 ms did as
+// well (10,000,000 pairs to 1e6 with -j6 on 6 CPUs: 165, 162 and 160 ms at
+// 0.25, 1 and 4 ms; markmeet's 20,000: 499, 478 and 475 ms).
 static const size_t BLOCK_MOST = IBUFSZ, BLOCK_FIRST = 1 << 10, BLOCK_PAD = 64;
 static const double BLOCK_NS = 1e6;
 
