@@ -131,11 +131,4 @@ marks() {
 } > "$out/jobs.md"
 cat "$out/jobs.md"
 
-python3 - "$out/jobs.md" <<'EOF'
-import re, sys
-table = open(sys.argv[1]).read()
-text = open("README.md").read()
-text = re.sub(r"(<!-- jobs-bench:begin -->\n).*?(<!-- jobs-bench:end -->)",
-              lambda m: m.group(1) + table + m.group(2), text, flags=re.S)
-open("README.md", "w").write(text)
-EOF
+bench/readme_block.py jobs-bench "$out/jobs.md"
