@@ -268,7 +268,7 @@ static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t 
         // (Where v is short, as in a start's long runs of zeros, p1 p2
         // alone is long: by residues.)
         if (big_threaded(v, r2.p)) {
-            big_both([&] { mpz_mul(v, v, r2.p); }, [&] { mpz_mul(r->p, r->p, r2.p); });
+            big_both([&] { big_mul_by(v, r2.p); }, [&] { big_mul_by(r->p, r2.p); });
         } else {
             big_mul_by(v, r2.p);
             big_mul_by(r->p, r2.p);

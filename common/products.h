@@ -26,13 +26,19 @@
 #include "threads.h"
 
 // The thresholds, each with the measurement that chose it (bench/big_bench
-// measures products at each size again: `big_bench products`).
+// measures products at each size again: `big_bench --products THREADS`).
 //  - BIG_PAR_BITS: products of fewer bits than this, in either operand,
 //    run in one thread: handing one to a helper and back costs about a
 //    microsecond, a product of 2^13 bits about five. (2^13 took 3% less
 //    time than 2^14 on 2^30000000+1 with -j2, and 2^12 no less. A test
 //    build sets it low, so that starts of a few thousand bits take the
 //    threaded path.)
+//  - BIG_POINT_BITS: a product split by points (big_mul_points) has at
+//    most its bits / BIG_POINT_BITS parts, so three parts from 3 2^16 bits
+//    on. Against mpz_mul, balanced operands on 8 threads (big_bench
+//    --products 8, 9 cores of AMD EPYC shared with other work): 0.86 of
+//    its time at 2^16 bits each, 0.44 at 2^17, 0.25 at 2^18, 0.21-0.25
+//    from 2^19 to 2^23; 2^15 and 2^17 here instead did no better.
 //  - BIG_RESIDUE_LIMBS: products of this many limbs (a b's) and more go by
 //    residues; below, an operand is cut in two. GMP itself takes products
 //    mod B^n + 1 by its transform only from some hundreds of limbs.
@@ -42,160 +48,240 @@
 #ifndef BIG_PAR_BITS
 #define BIG_PAR_BITS (1 << 13)
 #endif
+#ifndef BIG_POINT_BITS
+#define BIG_POINT_BITS (1 << 16)
+#endif
 #ifndef BIG_RESIDUE_LIMBS
 #define BIG_RESIDUE_LIMBS 1024
 #endif
 enum { BIG_SPINS = 1 << 15 };
 
 // Helpers: threads that wait, for as long as one long walk lasts, for
-// products to run beside the walker's (big_both). The work of a walk at
+// parts of products to make beside the walker's. The work of a walk at
 // every level of its divide and conquer is about the same, so the products
-// of a few thousand bits are worth handing over too: a thread started for
-// each would cost more than they do. A helper, and a walker waiting for
-// one, spins a while (a handing over is then one cache line each way),
-// yielding now and then, and then sleeps, so that more threads than cores
-// cost no time. A product that no helper has begun when the walker is
-// ready for it is taken back and made by the walker: a helper kept off its
-// CPU by other work (a loaded machine, more threads than CPUs) is never
-// waited for, and the walk goes at least as fast as it does alone.
-// big_spare counts the helpers free to take a product.
-enum { BIG_FREE, BIG_CLAIMED, BIG_POSTED, BIG_RUNNING, BIG_DONE, BIG_QUIT };
-struct big_helper {
-    std::atomic<int> state{BIG_FREE}, sleepers{0};
-    std::mutex m;
-    std::condition_variable wake;
+// of a few thousand bits are worth splitting too: a thread started for
+// each part would cost more than the part does.
+//
+// The parts are tasks on one stack, which every thread that waits takes
+// from, the walker too: a thread that has posted tasks works on any task
+// (its own first, as the stack gives them back last in, first out) until
+// its own are done. So a task that no helper has begun is made by the one
+// that posted it, and a helper kept off its CPU by other work (a loaded
+// machine, more threads than CPUs) is never waited for while there is
+// work at hand; and a helper whose own part splits again (big_mul on a
+// helper) hands its parts to the others in the same way. A thread with
+// nothing to take spins a while (a handing over is then one cache line
+// each way), yielding now and then (pause_a_little), and then sleeps, so
+// that more threads than cores cost no time.
+struct big_group {
+    std::atomic<int> left;        // tasks not yet done
+    std::atomic<bool> failed;     // memory ran out in one: its poster ends the run
+};
+struct big_task {
     void (*fn)(void *);
     void *arg;
-    bool failed;  // memory ran out in fn: the walker ends the run
-    pthread_t thread;
+    big_group *group;
 };
-enum { BIG_HELPERS = 7 };  // nested products split at most three deep
-static big_helper big_helpers[BIG_HELPERS];
+// BIG_HELPERS bounds the helpers of a run, not the CPUs it may use; a full
+// stack only makes its poster do the task itself.
+enum { BIG_HELPERS = 63, BIG_STACK = 256 };
+static std::mutex big_lock;
+static std::condition_variable big_wake;
+static big_task *big_stack[BIG_STACK];
+static int big_stacked;                // under big_lock
+static std::atomic<int> big_waiting{0};  // big_stacked, read without the lock
+static std::atomic<int> big_sleepers{0};
+static std::atomic<bool> big_quit{false};
+static pthread_t big_threads[BIG_HELPERS];
 static int big_started;
+// Helpers waiting for a task: how many ways a product may split now.
 static std::atomic<int> big_spare{0};
-// Set in the thread that started the helpers: only its walk hands them
-// products (a worker's walk in GMP, jobs.h, never does).
+// Set in the thread that started the helpers and in the helpers: only
+// their products are split (a worker's walk in GMP, jobs.h, never is).
 static thread_local bool big_owner;
 
-// Waits until h's state is one of a and b.
-static inline int big_wait(big_helper *h, int a, int b)
+// Wakes every sleeper. (The atomics are sequentially consistent: either a
+// sleeper is counted here or it sees what changed before it sleeps.)
+static inline void big_wake_all(void)
 {
-    int s;
-    for (unsigned spins = 0; spins < BIG_SPINS; spins++) {
-        if ((s = h->state.load()) == a || s == b)
-            return s;
-        pause_a_little(spins);
+    if (big_sleepers.load()) {
+        std::lock_guard<std::mutex> hold(big_lock);
+        big_wake.notify_all();
     }
-    h->sleepers++;
+}
+
+// Posts t for any thread to take; false where the stack is full.
+static inline bool big_post(big_task *t)
+{
     {
-        std::unique_lock<std::mutex> hold(h->m);
-        h->wake.wait(hold, [&] { return (s = h->state.load()) == a || s == b; });
+        std::lock_guard<std::mutex> hold(big_lock);
+        if (big_stacked == BIG_STACK)
+            return false;
+        big_stack[big_stacked++] = t;
+        big_waiting.store(big_stacked);
     }
-    h->sleepers--;
-    return s;
+    big_wake_all();
+    return true;
 }
 
-// Sets h's state, waking whoever sleeps on it. (Both atomics are
-// sequentially consistent: either the sleeper is counted here or it sees
-// the new state before it sleeps.)
-static inline void big_set(big_helper *h, int state)
+// The task last posted, taken off the stack, or null; null too where
+// another thread holds the stack, so that threads that race for a task
+// spin on rather than sleep in the lock (with 7 helpers, a product of 2^15
+// bits cut in two took 1.35 times mpz_mul's time so, 0.95 with 2).
+static inline big_task *big_take(void)
 {
-    h->state.store(state);
-    if (h->sleepers.load()) {
-        std::lock_guard<std::mutex> hold(h->m);
-        h->wake.notify_all();
+    if (big_waiting.load(std::memory_order_relaxed) == 0 || !big_lock.try_lock())
+        return nullptr;
+    big_task *t = nullptr;
+    if (big_stacked > 0) {
+        t = big_stack[--big_stacked];
+        big_waiting.store(big_stacked);
+    }
+    big_lock.unlock();
+    return t;
+}
+
+// Does t; memory that runs out in it is its poster's to report. Its group
+// may be gone once the count is down.
+static inline void big_do(big_task *t)
+{
+    if (memory_ran_out([t] { t->fn(t->arg); }))
+        t->group->failed.store(true);
+    if (t->group->left.fetch_sub(1) == 1)
+        big_wake_all();
+}
+
+// Does the tasks posted, any thread's, until done() holds. A helper counts
+// itself spare while it has none.
+template <typename D>
+static inline void big_work_until(D done, bool helper)
+{
+    unsigned spins = 0;
+    while (!done()) {
+        if (big_task *t = big_take()) {
+            if (helper)
+                big_spare--;
+            big_do(t);
+            if (helper)
+                big_spare++;
+            spins = 0;
+        } else if (spins < BIG_SPINS) {
+            pause_a_little(spins++);
+        } else {
+            big_sleepers++;
+            {
+                std::unique_lock<std::mutex> hold(big_lock);
+                big_wake.wait(hold, [&] { return done() || big_stacked > 0; });
+            }
+            big_sleepers--;
+            spins = 0;
+        }
     }
 }
 
-// A helper: takes the products posted to it, unless the walker has taken
-// one back first. Memory that runs out in one is the walker's to report.
-static inline void big_helper_loop(big_helper *h)
+static inline void big_helper_loop(void)
 {
-    while (big_wait(h, BIG_POSTED, BIG_QUIT) == BIG_POSTED) {
-        int posted = BIG_POSTED;
-        if (!h->state.compare_exchange_strong(posted, BIG_RUNNING))
-            continue;  // taken back
-        h->failed = memory_ran_out([h] { h->fn(h->arg); });
-        big_set(h, BIG_DONE);
-    }
+    big_owner = true;
+    big_spare++;
+    big_work_until([] { return big_quit.load(); }, true);
+    big_spare--;
 }
 
 struct big_helper_body {
-    big_helper *h;
-    void operator()() const { big_helper_loop(h); }
+    void operator()() const { big_helper_loop(); }
 };
-static big_helper_body big_bodies[BIG_HELPERS];
+static big_helper_body big_body;
 
-// Starts up to n helpers, no more than the CPUs beside this thread's
-// (fewer where threads cannot be had).
+// Starts n helpers (fewer where threads cannot be had, or past
+// BIG_HELPERS), whatever the CPUs: the tests run more threads than cores.
+static inline void big_helpers_start_exactly(int n)
+{
+    n = n < BIG_HELPERS ? n : BIG_HELPERS;
+    big_quit = false;
+    for (big_started = 0; big_started < n; big_started++) {
+        big_owner = true;
+        if (thread_start(&big_threads[big_started], &big_body) != 0)
+            break;
+    }
+}
+
+// Starts up to n helpers, no more than the CPUs beside this thread's: a
+// product split further than the CPUs that make its parts only costs the
+// splitting.
 static inline void big_helpers_start(int n)
 {
     int beside = cpus() - 1;
-    n = n > beside ? beside : n;
-    n = n < BIG_HELPERS ? n : BIG_HELPERS;
-    for (big_started = 0; big_started < n; big_started++) {
-        big_owner = true;
-        big_helper &h = big_helpers[big_started];
-        h.state.store(BIG_FREE);
-        big_bodies[big_started].h = &h;
-        if (thread_start(&h.thread, &big_bodies[big_started]) != 0)
-            break;
-    }
-    big_spare = big_started;
+    big_helpers_start_exactly(n < beside ? n : beside);
 }
 
 static inline void big_helpers_stop(void)
 {
     big_owner = false;
-    big_spare = 0;
-    for (int i = 0; i < big_started; i++) {
-        big_set(&big_helpers[i], BIG_QUIT);
-        pthread_join(big_helpers[i].thread, nullptr);
+    big_quit = true;
+    {
+        std::lock_guard<std::mutex> hold(big_lock);
+        big_wake.notify_all();
     }
+    for (int i = 0; i < big_started; i++)
+        pthread_join(big_threads[i], nullptr);
     big_started = 0;
+    big_quit = false;
 }
 
-// f() on a helper beside g() in this thread, where one is free and begins
-// f before g is done; else one after the other, in this thread. Memory
-// that runs out in f on the helper ends the run here, as it would have had
-// f run here.
-template <typename F, typename G>
-static void big_both(F f, G g)
+// f(i) for every i in [0, n), n <= BIG_PARTS, side by side: f(0) in this
+// thread, the others posted to the helpers and made by whoever takes them
+// first, this thread too. Returns when all are done. Memory that runs out
+// in any ends the run here (out_of_memory), once all are done, as it would
+// have had they all run here: no task is left with a reference into a
+// frame that is gone.
+enum { BIG_PARTS = 16 };
+template <typename F>
+static void big_each(int n, F &f)
 {
-    big_helper *h = nullptr;
-    for (int i = 0; i < big_started && !h; i++) {
-        int free = BIG_FREE;
-        if (big_helpers[i].state.compare_exchange_strong(free, BIG_CLAIMED))
-            h = &big_helpers[i];
+    struct part {
+        F *f;
+        int i;
+    } parts[BIG_PARTS];
+    big_task tasks[BIG_PARTS];
+    big_group group;
+    group.left.store(n - 1);
+    group.failed.store(false);
+    for (int i = n - 1; i >= 1; i--) {
+        parts[i] = {&f, i};
+        tasks[i] = {[](void *p) { (*((part *)p)->f)(((part *)p)->i); }, &parts[i], &group};
+        if (!big_started || !big_post(&tasks[i]))
+            big_do(&tasks[i]);
     }
-    if (!h) {
-        f();
-        g();
-        return;
-    }
-    big_spare--;
-    h->fn = [](void *p) { (*(F *)p)(); };
-    h->arg = &f;
-    big_set(h, BIG_POSTED);
-    g();
-    int posted = BIG_POSTED;
-    bool back = h->state.compare_exchange_strong(posted, BIG_CLAIMED);
-    if (!back)
-        big_wait(h, BIG_DONE, BIG_DONE);
-    bool failed = !back && h->failed;
-    h->state.store(BIG_FREE);
-    big_spare++;
-    if (back)
-        f();
-    if (failed)
+    bool failed = memory_ran_out([&] { f(0); });
+    big_work_until([&] { return group.left.load() == 0; }, false);
+    if (failed || group.failed.load())
         out_of_memory();
 }
 
-// Whether products of operands of these sizes are cut into threads.
+// f() beside g() in this thread, by big_each.
+template <typename F, typename G>
+static void big_both(F f, G g)
+{
+    auto either = [&](int i) {
+        if (i)
+            f();
+        else
+            g();
+    };
+    big_each(2, either);
+}
+
+// Helpers spare and not yet called on by a task posted.
+static inline int big_free(void)
+{
+    return big_spare.load(std::memory_order_relaxed) - big_waiting.load(std::memory_order_relaxed);
+}
+
+// Whether a product of a and b is split: both long enough (BIG_PAR_BITS),
+// and a helper free to take a part.
 static inline bool big_threaded(const mpz_t a, const mpz_t b)
 {
-    return big_owner && big_spare.load(std::memory_order_relaxed) > 0 && mpz_size(a) * 64 >= BIG_PAR_BITS &&
-           mpz_size(b) * 64 >= BIG_PAR_BITS;
+    return big_owner && big_free() > 0 && mpz_size(a) * 64 >= BIG_PAR_BITS && mpz_size(b) * 64 >= BIG_PAR_BITS;
 }
 
 // x's limbs [from, to) as a number, read in place (x >= 0): valid while x
@@ -330,16 +416,201 @@ static inline bool big_mul_residues(mpz_t, const mpz_t, const mpz_t)
 }
 #endif
 
-// r = a b, r neither a nor b: by residues side by side, where a helper is
-// free and the product long enough; else the longer operand is cut in two,
-// read in place, and its halves multiplied side by side: each half's
-// product costs well over half the whole one's, but the two run at once.
+static inline void big_mul(mpz_t r, const mpz_t a, const mpz_t b);
+
+// The i-th point of big_mul_points: 0, 1, -1, 2, -2, ...
+static inline long big_point(int i)
+{
+    long p = (i + 1) / 2;
+    return i % 2 ? p : -p;
+}
+
+// e = the value at t = p of the polynomial whose coefficients are the k
+// pieces (e neither of them): by Horner's rule.
+static inline void big_value_at(mpz_t e, const mpz_t *pieces, int k, long p)
+{
+    mpz_set(e, pieces[k - 1]);
+    for (int j = k - 2; j >= 0; j--) {
+        mpz_mul_si(e, e, p);
+        mpz_add(e, e, pieces[j]);
+    }
+}
+
+// The values of a polynomial C of degree m - 1 at the points p_0 ... p_{m-1}
+// are V c, V the Vandermonde matrix of the points (V_it = p_i^t) and c
+// C's coefficients; so c = V^-1 w = (N w) / D, N whole and D > 0 the
+// least common denominator of V^-1's entries. Worked out once for each m,
+// by Gauss and Jordan in rationals, as a first product needs it.
+struct big_inverse {
+    std::once_flag once;
+    mpz_t n[BIG_PARTS][BIG_PARTS], d;
+};
+static big_inverse big_inverses[BIG_PARTS + 1];
+
+static inline const big_inverse &big_inverse_of(int m)
+{
+    big_inverse &inv = big_inverses[m];
+    std::call_once(inv.once, [&] {
+        mpq_t a[BIG_PARTS][2 * BIG_PARTS], f, t;
+        mpq_inits(f, t, nullptr);
+        for (int i = 0; i < m; i++)
+            for (int j = 0; j < 2 * m; j++) {
+                mpq_init(a[i][j]);
+                if (j < m) {  // p_i^j
+                    mpz_set_si(mpq_numref(a[i][j]), big_point(i));
+                    mpz_pow_ui(mpq_numref(a[i][j]), mpq_numref(a[i][j]), (unsigned long)j);
+                } else {
+                    mpq_set_ui(a[i][j], j - m == i, 1);
+                }
+            }
+        for (int c = 0; c < m; c++) {
+            int piv = c;
+            while (mpq_sgn(a[piv][c]) == 0)
+                piv++;  // the points differ: V is invertible
+            if (piv != c)
+                for (int j = 0; j < 2 * m; j++)
+                    mpq_swap(a[piv][j], a[c][j]);
+            mpq_inv(f, a[c][c]);
+            for (int j = 0; j < 2 * m; j++)
+                mpq_mul(a[c][j], a[c][j], f);
+            for (int i = 0; i < m; i++)
+                if (i != c && mpq_sgn(a[i][c]))
+                    for (int j = 2 * m - 1; j >= c; j--) {
+                        mpq_mul(t, a[i][c], a[c][j]);
+                        mpq_sub(a[i][j], a[i][j], t);
+                    }
+        }
+        mpz_init_set_ui(inv.d, 1);
+        for (int i = 0; i < m; i++)
+            for (int j = 0; j < m; j++)
+                mpz_lcm(inv.d, inv.d, mpq_denref(a[i][m + j]));
+        for (int i = 0; i < m; i++)
+            for (int j = 0; j < m; j++) {
+                mpz_init(inv.n[i][j]);
+                mpz_divexact(inv.n[i][j], inv.d, mpq_denref(a[i][m + j]));
+                mpz_mul(inv.n[i][j], inv.n[i][j], mpq_numref(a[i][m + j]));
+            }
+        for (int i = 0; i < m; i++)
+            for (int j = 0; j < 2 * m; j++)
+                mpq_clear(a[i][j]);
+        mpq_clears(f, t, nullptr);
+    });
+    return inv;
+}
+
+// r = a b, r neither a nor b, in at most `parts` products side by side
+// (big_each), parts <= BIG_PARTS; false, r untouched, where fewer than
+// three parts would do. The longer operand x is cut into kx pieces of s
+// limbs, the other, y, into ky (read in place), s the shortest for which
+// kx + ky - 1 <= parts: x = X(B^s), y = Y(B^s) for polynomials X and Y
+// of those coefficients. Where ky = 1 the parts are the pieces of x by y,
+// added at their places. Else (Toom's way) each part is X(p) Y(p), at
+// the kx + ky - 1 points p = 0, 1, -1, 2, -2, ..., the values made on the
+// part's own thread and each product a big_mul (split again where helpers
+// are spare); C = X Y, of degree m - 1 = kx + ky - 2, is then worked out
+// from its m values, each coefficient a part of its own (big_inverse_of),
+// and a b = C(B^s), its coefficients all at least 0, added at their
+// places. The work is about that of one product of this size where GMP's
+// own is Toom's (up to some 2^20 bits), and up to twice that where it is a
+// transform; working out C costs some m passes over 2s limbs in each part,
+// where Newton's divided differences, which cannot be split so, took m^2
+// in one thread: at 2^20 bits a sixth of the time on 8 threads.
+static inline bool big_mul_points(mpz_t r, const mpz_t a, const mpz_t b, int parts)
+{
+    const __mpz_struct *x = mpz_size(a) >= mpz_size(b) ? a : b, *y = x == a ? b : a;
+    size_t xn = mpz_size(x), yn = mpz_size(y);
+    parts = parts < BIG_PARTS ? parts : BIG_PARTS;
+    if (parts < 3 || yn == 0)
+        return false;
+    size_t s = (xn + yn + parts) / (parts + 1), kx, ky;
+    for (;; s += s / 16 + 1) {
+        kx = (xn + s - 1) / s;
+        ky = (yn + s - 1) / s;
+        if (kx + ky - 1 <= (size_t)parts)
+            break;
+    }
+    int m = (int)(ky == 1 ? kx : kx + ky - 1);
+    if (m < 3)
+        return false;
+    mpz_t xs[BIG_PARTS], ys[BIG_PARTS], w[BIG_PARTS];
+    for (size_t j = 0; j < kx; j++)
+        big_limbs(xs[j], x, j * s, (j + 1) * s);
+    for (size_t j = 0; j < ky; j++)
+        big_limbs(ys[j], y, j * s, (j + 1) * s);
+    for (int i = 0; i < m; i++)
+        mpz_init(w[i]);
+    if (ky == 1) {
+        auto piece = [&](int i) { big_mul(w[i], xs[i], y); };
+        big_each(m, piece);
+    } else {
+        auto part = [&](int i) {
+            long p = big_point(i);
+            if (p == 0) {
+                big_mul(w[i], xs[0], ys[0]);
+                return;
+            }
+            mpz_t ex, ey, ax, ay;
+            mpz_inits(ex, ey, nullptr);
+            big_value_at(ex, xs, (int)kx, p);
+            big_value_at(ey, ys, (int)ky, p);
+            // |X(p)| |Y(p)|, read in place, then the sign
+            mpz_roinit_n(ax, mpz_limbs_read(ex), (mp_size_t)mpz_size(ex));
+            mpz_roinit_n(ay, mpz_limbs_read(ey), (mp_size_t)mpz_size(ey));
+            big_mul(w[i], ax, ay);
+            if (mpz_sgn(ex) * mpz_sgn(ey) < 0)
+                mpz_neg(w[i], w[i]);
+            mpz_clears(ex, ey, nullptr);
+        };
+        big_each(m, part);
+        // C's coefficients, each from all the values on a thread of its
+        // own: c_t = (sum of N_ti w_i) / D, exact.
+        const big_inverse &inv = big_inverse_of(m);
+        mpz_t c[BIG_PARTS];
+        for (int t = 0; t < m; t++)
+            mpz_init(c[t]);
+        auto coefficient = [&](int t) {
+            for (int i = 0; i < m; i++)
+                mpz_addmul(c[t], inv.n[t][i], w[i]);
+            mpz_divexact(c[t], c[t], inv.d);
+        };
+        big_each(m, coefficient);
+        for (int t = 0; t < m; t++) {
+            mpz_swap(w[t], c[t]);
+            mpz_clear(c[t]);
+        }
+    }
+    // a b = sum of w[i] B^(s i), each term below B^(xn + yn).
+    size_t total = xn + yn;
+    mp_limb_t *d = mpz_limbs_write(r, (mp_size_t)total);
+    for (size_t i = 0; i < total; i++)
+        d[i] = 0;
+    for (int i = 0; i < m; i++) {
+        size_t at = s * (size_t)i, n = mpz_size(w[i]);
+        if (n)
+            mpn_add(d + at, d + at, (mp_size_t)(total - at), mpz_limbs_read(w[i]), (mp_size_t)n);
+        mpz_clear(w[i]);
+    }
+    mpz_limbs_finish(r, (mp_size_t)total);
+    return true;
+}
+
+// r = a b, r neither a nor b, as mpz_mul makes it. Where big_threaded: in
+// as many parts as there are helpers spare and this thread, where that is
+// three or more (big_mul_points); else by residues side by side, where the
+// product is long enough; else the longer operand is cut in two, read in
+// place, and its halves multiplied side by side: each half's product
+// costs well over half the whole one's, but the two run at once.
 static inline void big_mul(mpz_t r, const mpz_t a, const mpz_t b)
 {
     if (!big_threaded(a, b)) {
         mpz_mul(r, a, b);
         return;
     }
+    // As many parts as threads to make them, each of BIG_POINT_BITS at least.
+    size_t most = (mpz_size(a) + mpz_size(b)) * 64 / BIG_POINT_BITS;
+    int parts = big_free() + 1;
+    if (big_mul_points(r, a, b, (size_t)parts < most ? parts : (int)most))
+        return;
     if (big_mul_residues(r, a, b))
         return;
     const __mpz_struct *x = mpz_size(a) >= mpz_size(b) ? a : b, *y = x == a ? b : a;
