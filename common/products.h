@@ -194,6 +194,8 @@ static big_helper_body big_body;
 
 // Starts n helpers (fewer where threads cannot be had, or past
 // BIG_HELPERS), whatever the CPUs: the tests run more threads than cores.
+static inline void big_inverses_make(int most);
+
 static inline void big_helpers_start_exactly(int n)
 {
     n = n < BIG_HELPERS ? n : BIG_HELPERS;
@@ -203,6 +205,9 @@ static inline void big_helpers_start_exactly(int n)
         if (thread_start(&big_threads[big_started], &big_body) != 0)
             break;
     }
+    if (big_started)
+        gmp_memory_kept(true);
+    big_inverses_make(big_started + 1);
 }
 
 // Starts up to n helpers, no more than the CPUs beside this thread's: a
@@ -224,6 +229,8 @@ static inline void big_helpers_stop(void)
     }
     for (int i = 0; i < big_started; i++)
         pthread_join(big_threads[i], nullptr);
+    if (big_started)
+        gmp_memory_kept(false);
     big_started = 0;
     big_quit = false;
 }
@@ -439,18 +446,21 @@ static inline void big_value_at(mpz_t e, const mpz_t *pieces, int k, long p)
 // The values of a polynomial C of degree m - 1 at the points p_0 ... p_{m-1}
 // are V c, V the Vandermonde matrix of the points (V_it = p_i^t) and c
 // C's coefficients; so c = V^-1 w = (N w) / D, N whole and D > 0 the
-// least common denominator of V^-1's entries. Worked out once for each m,
-// by Gauss and Jordan in rationals, as a first product needs it.
+// least common denominator of V^-1's entries. Worked out by Gauss and
+// Jordan in rationals for each m up to the threads a run starts, as they
+// start (big_helpers_start_exactly), and kept for the process: made there,
+// before any task, memory that runs out while they are made ends the run
+// as anywhere in the walker, and no task reads one half made.
 struct big_inverse {
-    std::once_flag once;
+    bool made;
     mpz_t n[BIG_PARTS][BIG_PARTS], d;
 };
 static big_inverse big_inverses[BIG_PARTS + 1];
 
-static inline const big_inverse &big_inverse_of(int m)
+static inline void big_inverse_make(int m)
 {
     big_inverse &inv = big_inverses[m];
-    std::call_once(inv.once, [&] {
+    {
         mpq_t a[BIG_PARTS][2 * BIG_PARTS], f, t;
         mpq_inits(f, t, nullptr);
         for (int i = 0; i < m; i++)
@@ -494,13 +504,28 @@ static inline const big_inverse &big_inverse_of(int m)
             for (int j = 0; j < 2 * m; j++)
                 mpq_clear(a[i][j]);
         mpq_clears(f, t, nullptr);
-    });
-    return inv;
+    }
+    inv.made = true;
+}
+
+// Those of every m up to most parts not yet made.
+static inline void big_inverses_make(int most)
+{
+    for (int m = 3; m <= most && m <= BIG_PARTS; m++)
+        if (!big_inverses[m].made)
+            big_inverse_make(m);
+}
+
+static inline const big_inverse &big_inverse_of(int m)
+{
+    return big_inverses[m];
 }
 
 // r = a b, r neither a nor b, in at most `parts` products side by side
 // (big_each), parts <= BIG_PARTS; false, r untouched, where fewer than
-// three parts would do. The longer operand x is cut into kx pieces of s
+// three parts would do, or where the inverse for the points is not made
+// (big_inverses_make: big_helpers_start_exactly makes them for as many
+// parts as threads). The longer operand x is cut into kx pieces of s
 // limbs, the other, y, into ky (read in place), s the shortest for which
 // kx + ky - 1 <= parts: x = X(B^s), y = Y(B^s) for polynomials X and Y
 // of those coefficients. Where ky = 1 the parts are the pieces of x by y,
@@ -530,7 +555,7 @@ static inline bool big_mul_points(mpz_t r, const mpz_t a, const mpz_t b, int par
             break;
     }
     int m = (int)(ky == 1 ? kx : kx + ky - 1);
-    if (m < 3)
+    if (m < 3 || (ky > 1 && !big_inverses[m].made))
         return false;
     mpz_t xs[BIG_PARTS], ys[BIG_PARTS], w[BIG_PARTS];
     for (size_t j = 0; j < kx; j++)
@@ -607,9 +632,10 @@ static inline void big_mul(mpz_t r, const mpz_t a, const mpz_t b)
         return;
     }
     // As many parts as threads to make them, each of BIG_POINT_BITS at least.
+    // (big_free may be below 0: more tasks posted than helpers spare.)
     size_t most = (mpz_size(a) + mpz_size(b)) * 64 / BIG_POINT_BITS;
     int parts = big_free() + 1;
-    if (big_mul_points(r, a, b, (size_t)parts < most ? parts : (int)most))
+    if (parts >= 3 && big_mul_points(r, a, b, (size_t)parts < most ? parts : (int)most))
         return;
     if (big_mul_residues(r, a, b))
         return;

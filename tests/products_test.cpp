@@ -92,6 +92,7 @@ TEST(products, split_by_points_is_gmps)
     gmp_randinit_default(rs);
     gmp_randseed_ui(rs, 5);
     const size_t par = BIG_PAR_BITS / 64;
+    big_inverses_make(BIG_PARTS);
     for (int helpers : {0, 2}) {
         helpers_running running(helpers);
         for (const product_case &c : std::vector<product_case>{{par, par, RANDOM, RANDOM},
