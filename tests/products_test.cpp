@@ -241,4 +241,41 @@ TEST_P(giant, memory_runs_out_inside_a_split_product)
     }
 }
 
+// A start whose walk would take more memory than the machine has is
+// refused at once on its line, with the memory it would take, and the run
+// goes on. The low-ceiling builds take the machine to have 28 MiB: a start
+// of 2^22 bits fits with one thread and not with two or more (where the
+// machine has two CPUs to run them), one of 2^24 bits with none. In the others, 2^2^38-1 is past the digit limit, and refused
+// as that, before anything is made.
+TEST_P(giant, start_whose_walk_cannot_fit_is_refused_on_its_line)
+{
+    const program p = GetParam();
+    const std::string name = p.name, first = "7 needs 8 steps, 23 needs 7 steps, they meet at 40\n",
+                      last = "5 needs 0 steps, 5 needs 0 steps, they meet at 5\n";
+    if (std::string(p.path).find("low_ceiling") == std::string::npos) {
+        outcome o = run(p.path, "7 23\n2^2^38-1 1\n5 5\n", SEPARATE, {"-j2"});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.out, first + last);
+        EXPECT_EQ(o.err, name + ": line 2: '2^2^38-1': the value has more than 1300000000 digits, at byte 7\n");
+        return;
+    }
+    const std::string input = "7 23\n2^2^22-1 1\n2^2^24-1 3\n5 5\n";
+    outcome one = run(p.path, input, SEPARATE, {"-j1"});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(one.out.rfind(first + "2^2^22-1 needs ", 0), 0u) << one.out;
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 3);
+    EXPECT_EQ(one.out.substr(one.out.size() - last.size()), last);
+    const std::string past = "the walk needs about ";
+    const std::string err = name + ": line 3: '2^2^24-1 3': " + past;
+    EXPECT_EQ(one.err.rfind(err, 0), 0u) << one.err;
+    EXPECT_NE(one.err.find(" MiB of memory, more than the machine's 28.0 MiB\n"), std::string::npos) << one.err;
+    if (cpus() < 2)
+        return;  // -j8 runs one thread here
+    outcome eight = run(p.path, input, SEPARATE, {"-j8"});
+    EXPECT_EQ(eight.status, 1);
+    EXPECT_EQ(eight.out, first + last);
+    EXPECT_EQ(eight.err.rfind(name + ": line 2: '2^2^22-1 1': " + past, 0), 0u) << eight.err;
+    EXPECT_NE(eight.err.find("\n" + err), std::string::npos) << eight.err;
+}
+
 }  // namespace
