@@ -501,17 +501,19 @@ static void side_by_side(F beside, G here)
 // The memory the walk of the big pair takes at its peak, in bytes: bytes
 // for each bit of the odd part walked (the longer one, or both where they
 // walk side by side), by the threads that walk it. bench/long.sh measured
-// them on 2^2^26-1 (peak resident size over the bits of m, 9 cores of AMD
-// EPYC): 1.73 with one thread, 3.07 with two, 4.44 with 8 and 4.76 with 9,
-// each thread's scratch adding to it; here with room to spare, and growing
-// with the threads past those measured. MEET_MEMORY, in a test build,
-// stands for the machine's memory.
+// them (peak resident size over the bits of m, AMD EPYC): on 2^2^26-1,
+// 1.73 with one thread, 3.07 with two, 4.44 with 8, 4.76 with 9 and 5.28
+// with 15; on (2^2^30-1)*2^(5*10^11), 3.94 with 9, the long walks that
+// come near a machine's memory taking less for each bit than the short.
+// Each thread's scratch adds to it. Here with some room over the long
+// walk's, and 16 MiB for the rest of the program. MEET_MEMORY, in a test
+// build, stands for the machine's memory.
 static inline double walk_memory(void)
 {
     double a = (double)mpz_sizeinbase(big_a, 2), b = (double)mpz_sizeinbase(big_b, 2);
     int threads = jobs < cpus() ? jobs : cpus();
     bool two_walks = threads > 1 && a > BIG_DC_BITS && b > BIG_DC_BITS;
-    double per_bit = threads == 1 ? 1.9 : threads == 2 ? 3.3 : 3.2 + 0.2 * threads;
+    double per_bit = threads == 1 ? 1.9 : threads == 2 ? 3.3 : 3.0 + 0.15 * threads;
     return (16 << 20) + per_bit * (two_walks ? a + b : a > b ? a : b);
 }
 
