@@ -3,8 +3,14 @@
 // big_distance, the distances included; medians in ms of several runs.
 // With --plain, single steps in GMP too, for comparison (slow: seconds a
 // start at 100,000 digits).
+// With --products, the products of a walk instead: big_mul (products.h) on
+// THREADS threads against mpz_mul, for two random operands of 2^13 to
+// 2^MOST bits each (a walk's products are about balanced), medians of
+// runs that take at least 0.2 s in all; the split's thresholds are
+// chosen by these.
 //
 //   big_bench DIGITS [RUNS] [--plain]
+//   big_bench --products THREADS [MOST]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -43,8 +49,50 @@ static uint64_t plain_distance(const mpz_t start)
     return s;
 }
 
+// The median ms of f(), run until 0.2 s have passed and at least 3 times.
+template <typename F>
+static double time_ms(F f)
+{
+    std::vector<double> t;
+    double start = now_ms();
+    while (t.size() < 3 || now_ms() - start < 200) {
+        double t0 = now_ms();
+        f();
+        t.push_back(now_ms() - t0);
+    }
+    return median(t);
+}
+
+static int products(int threads, int most)
+{
+    gmp_randstate_t rs;
+    gmp_randinit_default(rs);
+    gmp_randseed_ui(rs, 1);
+    big_helpers_start_exactly(threads - 1);
+    printf("bits, mpz_mul ms, big_mul ms on %d threads (%d helpers), ratio\n", threads, big_started);
+    mpz_t x, y, r, ref;
+    mpz_inits(x, y, r, ref, nullptr);
+    for (int e = 13; e <= most; e++) {
+        mpz_urandomb(x, rs, (mp_bitcnt_t)1 << e);
+        mpz_urandomb(y, rs, (mp_bitcnt_t)1 << e);
+        double plain = time_ms([&] { mpz_mul(ref, x, y); });
+        double split = time_ms([&] { big_mul(r, x, y); });
+        if (mpz_cmp(r, ref) != 0) {
+            fprintf(stderr, "big_bench: products differ at 2^%d bits\n", e);
+            return 1;
+        }
+        printf("2^%d, %.4f, %.4f, %.3f\n", e, plain, split, split / plain);
+    }
+    big_helpers_stop();
+    mpz_clears(x, y, r, ref, nullptr);
+    gmp_randclear(rs);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc >= 3 && !strcmp(argv[1], "--products"))
+        return products(atoi(argv[2]), argc > 3 ? atoi(argv[3]) : 26);
     if (argc < 2 || atol(argv[1]) < 1) {
         fprintf(stderr, "usage: big_bench DIGITS [RUNS] [--plain]\n");
         return 2;

@@ -226,7 +226,7 @@ reads_terminal = re.compile(r"(?:\./build/)?(?:tabmeet|markmeet)(?: (?:-j ?|--jo
 # Tokens that a diagnostic shows cut short (after 32 bytes, with ...), by
 # the bytes it shows: the whole token, as pieces each written so many times.
 whole_tokens = {
-    b"+" + b"0" * 31: [(b"+" + b"0" * 31 + b"1", 1), (b"0", 10**9)],  # 1,000,000,001 digits
+    b"+" + b"0" * 31: [(b"+" + b"0" * 31 + b"1", 1), (b"0", 13 * 10**8)],  # 1,300,000,001 digits
     b"1+" * 16: [(b"1+", 32768), (b"1", 1)],  # 65,537 bytes
 }
 

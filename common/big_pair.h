@@ -22,6 +22,7 @@
 #include <csignal>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -495,6 +496,51 @@ static void side_by_side(F beside, G here)
         beside();
     else if (pthread_join(t, nullptr) == 0 && failed)
         out_of_memory();
+}
+
+// The memory the walk of the big pair takes at its peak, in bytes: bytes
+// for each bit of the odd part walked (the longer one, or both where they
+// walk side by side), by the threads that walk it. bench/long.sh measured
+// them (peak resident size over the bits of m, AMD EPYC): on 2^2^26-1,
+// 1.73 with one thread, 3.07 with two, 4.44 with 8, 4.76 with 9 and 5.28
+// with 15; on (2^2^30-1)*2^(5*10^11), 3.94 with 9, the long walks that
+// come near a machine's memory taking less for each bit than the short.
+// Each thread's scratch adds to it. Here with some room over the long
+// walk's, and 16 MiB for the rest of the program. MEET_MEMORY, in a test
+// build, stands for the machine's memory.
+static inline double walk_memory(void)
+{
+    double a = (double)mpz_sizeinbase(big_a, 2), b = (double)mpz_sizeinbase(big_b, 2);
+    int threads = jobs < cpus() ? jobs : cpus();
+    bool two_walks = threads > 1 && a > BIG_DC_BITS && b > BIG_DC_BITS;
+    double per_bit = threads == 1 ? 1.9 : threads == 2 ? 3.3 : 3.0 + 0.15 * threads;
+    return (16 << 20) + per_bit * (two_walks ? a + b : a > b ? a : b);
+}
+
+static inline double machine_memory(void)
+{
+#ifdef MEET_MEMORY
+    return (double)(MEET_MEMORY);
+#else
+    long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? (double)pages * (double)size : 0;
+#endif
+}
+
+// Whether the big pair's walk would take more memory than the machine
+// has, and so is refused before it starts, with why in reason (96 bytes):
+// a walk that cannot fit would only run out of memory hours later.
+static inline bool walk_too_big(char *reason)
+{
+    double need = walk_memory(), have = machine_memory();
+    if (have <= 0 || need <= have)
+        return false;
+    const double gib = 1024.0 * 1024 * 1024;
+    const char *unit = need >= gib ? "GiB" : "MiB";
+    double scale = need >= gib ? gib : 1024.0 * 1024;
+    snprintf(reason, 96, "the walk needs about %.1f %s of memory, more than the machine's %.1f %s", need / scale, unit,
+             have / scale, unit);
+    return true;
 }
 
 // Answers the big pair in hand, into qbig[0]: the pair of odd parts (big_a,

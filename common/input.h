@@ -255,11 +255,13 @@ enum { END, INT, WIDE, BIG, HUGE, OUT, EXPR, REFUSED, BAD };
 
 // The most digits a start may have, leading zeros not counted: a literal's
 // own, an expression's odd part's (its power of two is a count, expr.h).
-// 1,000,000,000 digits are 415 MB as a number, and such a start walks down
-// to 1 in about an hour; memory grows with the largest start read, not with
-// this. (A test build sets it lower.)
+// 1,300,000,000 digits hold m of 2^32 bits (2^2^32-1 has 1,292,913,987),
+// 540 MB as a number; a start whose walk would not fit in the machine's
+// memory is refused before it walks (walk_too_big, big_pair.h). Memory
+// grows with the largest start read, not with this. (A test build sets
+// it lower.)
 #ifndef BIG_DIGITS
-#define BIG_DIGITS 1000000000
+#define BIG_DIGITS 1300000000
 #endif
 
 // The digits of the start being read, when it is above 2^64 - 1, nineteen

@@ -72,6 +72,24 @@ static inline void gmp_memory(void)
 #endif
 }
 
+// While a walk's products are split over helpers (products.h), blocks up
+// to a gigabyte are kept in malloc's heaps once freed, and taken again from
+// there, not mapped anew and faulted in for each product: the mappings'
+// faults and unmappings, under the process's one lock on its memory map,
+// held back every thread. 2^2^26-1 with -j8 on 9 cores took 13.6 s so, 11 s
+// of it in the kernel, where it took 15.5 s with 16.5 in the kernel; and a
+// peak of 288 MB, not 199. (-j1 takes no helpers, and its memory is as
+// before.)
+static inline void gmp_memory_kept(bool kept)
+{
+#if defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
+    mallopt(M_MMAP_THRESHOLD, kept ? 1 << 30 : 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, kept ? 1 << 30 : 128 << 10);  // glibc's own
+#else
+    (void)kept;
+#endif
+}
+
 // What this thread holds until it ends: mappings (size > 0) and blocks of
 // malloc's (size 0), given back by thread_ends. Not by a thread_local's
 // destructor: glibc takes memory to note one, the first time the thread

@@ -178,7 +178,7 @@ TEST_P(each_program, diagnostics_name_the_item_safely)
     for (int i = 0; i < 16383; i++)
         full += "1 1\n";
     const std::string ones = full.substr(0, 10 * 4);  // ten lines of "1 1"
-    const std::string range = "starts must be positive integers of at most 1000000000 digits";
+    const std::string range = "starts must be positive integers of at most 1300000000 digits";
     const std::string pad(10, ' ');  // room enough after a start for the quick path to take it
     const struct {
         std::string input, err;
@@ -321,7 +321,7 @@ TEST_P(each_program, expressions_refused)
         {"3-5", "the value is not positive"},
         {"(2^100)/3", "the division leaves a remainder, at byte 8"},
         {"2^(10^100)", "the value's factor 2^k has k above 2^62, at byte 2"},
-        {"3^3000000000", "the value has more than 1000000000 digits, at byte 2"},
+        {"3^3000000000", "the value has more than 1300000000 digits, at byte 2"},
         {"2(3)", "an operator or ')' is expected, at byte 2"},
         {"-7", ""},  // a literal, out of range: the pair's diagnostic
     };
@@ -332,7 +332,7 @@ TEST_P(each_program, expressions_refused)
             EXPECT_EQ(o.out, L7_23);
             EXPECT_EQ(o.status, 1);
             const std::string item = t.err.empty() ? pair : t.token,
-                              why = t.err.empty() ? "starts must be positive integers of at most 1000000000 digits" : t.err;
+                              why = t.err.empty() ? "starts must be positive integers of at most 1300000000 digits" : t.err;
             EXPECT_EQ(o.err, std::string(p.name) + ": line 1: '" + item + "': " + why + "\n");
         }
     }
@@ -650,7 +650,7 @@ TEST_P(each_program, answers_and_diagnostics_keep_their_order)
 {
     const program p = GetParam();
     outcome o = run(p.path, "7 23 0 5 23 7 x", MERGED);
-    std::string d = std::string(p.name) + ": line 1: '0 5': starts must be positive integers of at most 1000000000 digits\n";
+    std::string d = std::string(p.name) + ": line 1: '0 5': starts must be positive integers of at most 1300000000 digits\n";
     EXPECT_EQ(o.out, L7_23 + d + L23_7 + p.name + ": line 1: 'x': not an integer\n");
 }
 
@@ -825,7 +825,7 @@ TEST_P(each_program, numbers_split_across_reads)
 TEST_P(each_program, input_in_pieces)
 {
     const program p = GetParam();
-    const std::string name = p.name, range = "starts must be positive integers of at most 1000000000 digits";
+    const std::string name = p.name, range = "starts must be positive integers of at most 1300000000 digits";
     const std::string ones = "1 needs 0 steps, 1 needs 0 steps, they meet at 1\n";
     const struct {
         std::vector<std::string> pieces;
@@ -1019,7 +1019,7 @@ TEST_P(each_program, arguments)
 
     outcome help = run(p.path, "7 23\n", SEPARATE, {"--help"});
     for (const char *part : {"standard input", "A needs SA steps, B needs SB steps, they meet at M",
-                             "up to 1000000000 digits", "2^10000000+1 or (2^2^30-1)*2^(5*10^11)", "m 2^k",
+                             "up to 1300000000 digits", "2^10000000+1 or (2^2^30-1)*2^(5*10^11)", "m 2^k",
                              "Exit status", "2 for a wrong call"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_NE(help.out.find("man " + name + ", or from the source tree: man -l docs/" + name + ".1\n"),

@@ -81,7 +81,7 @@ TEST(driver, a_refused_meeting_value_leaves_nothing_behind)
             outcome o = run(p, in, SEPARATE, {jobs});
             EXPECT_EQ(o.out, want);
             EXPECT_EQ(o.err, name + ": line 1: '3*2^(10^12) 3*2^(10^12+1)': the meeting value has more than "
-                                    "1000000000 digits\n");
+                                    "1300000000 digits\n");
             EXPECT_EQ(o.status, 1);
         }
     }

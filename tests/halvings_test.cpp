@@ -134,7 +134,7 @@ TEST_P(each_program, counts_past_2_to_the_40)
     EXPECT_EQ(o.out, want);
     EXPECT_EQ(o.err, name + ": line " + n + ": '2^(2^62+1)': the value's factor 2^k has k above 2^62, at byte 2\n" +
                          name + ": line " + std::to_string(std::stoi(n) + 1) +
-                         ": '3*2^(10^12) 3*2^(10^12+1)': the meeting value has more than 1000000000 digits\n");
+                         ": '3*2^(10^12) 3*2^(10^12+1)': the meeting value has more than 1300000000 digits\n");
     EXPECT_EQ(o.status, 1);
 }
 
@@ -182,16 +182,16 @@ TEST_P(each_program, digit_limit_on_the_odd_part_and_the_meeting_value)
 // the twos of a literal or a sum join it, an exponent of 65 bits, a final
 // value past the digit limit by its operands' sizes. The last are refused
 // before they are made, within a data limit far below their size
-// (3^2095903275 has 3,321,928,097 bits, 415 MB; making it took 1.34 GB).
+// (3^2724674257 has 4,318,506,525 bits, 540 MB).
 TEST_P(each_program, refusals_name_their_byte_before_the_work)
 {
     const program p = GetParam();
     const struct {
         std::string token, why;
     } table[] = {
-        {"3^2095903275", "the value has more than 1000000000 digits, at byte 2"},
-        {"2^3321928095+1", "the value has more than 1000000000 digits, at byte 13"},
-        {"3^(2^64+1)", "the value has more than 1000000000 digits, at byte 2"},
+        {"3^2724674257", "the value has more than 1300000000 digits, at byte 2"},
+        {"2^4318506524+1", "the value has more than 1300000000 digits, at byte 13"},
+        {"3^(2^64+1)", "the value has more than 1300000000 digits, at byte 2"},
         {"2^(2^64)", "the value's factor 2^k has k above 2^62, at byte 2"},
         {"2^(2^62)*2", "the value's factor 2^k has k above 2^62, at byte 9"},
         {"2*2^(2^62)", "the value's factor 2^k has k above 2^62, at byte 2"},

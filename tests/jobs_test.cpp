@@ -507,7 +507,7 @@ TEST_P(jobs, answers_each_line_as_it_comes)
     } table[] = {
         {"7 23\n", "7 needs 8 steps, 23 needs 7 steps, they meet at 40\n"},
         {"23\n7\n", "23 needs 7 steps, 7 needs 8 steps, they meet at 40\n"},
-        {"0 5\n", ": line 4: '0 5': starts must be positive integers of at most 1000000000 digits\n"},
+        {"0 5\n", ": line 4: '0 5': starts must be positive integers of at most 1300000000 digits\n"},
         {"27 30\n", "27 needs 95 steps, 30 needs 2 steps, they meet at 46\n"},
     };
     for (const auto &t : table) {

@@ -1,0 +1,668 @@
+// The long products of a walk (big.h), and the helper threads that make
+// them beside the walker. Each function's contract is in the manner of
+// GMP's mpn layer: what it writes, what it reads, what may overlap, and
+// what it takes for granted of its operands. Operands are never negative.
+//
+//  - big_helpers_start(n), big_helpers_stop(): helpers for the products of
+//    the walk of the thread that starts them, at most n and no more than the
+//    CPUs beside it; stopped by that thread before it ends.
+//  - big_both(f, g): f() and g(), side by side where a helper is free.
+//  - big_threaded(a, b): whether a product of a and b is worth splitting.
+//  - big_mul(r, a, b), big_mul_by(x, y): the products themselves, r = a b
+//    and x = x y, as mpz_mul makes them, split where big_threaded.
+//  - big_limbs(view, x, from, to): some of x's limbs as a number, in place.
+// A thread that started no helpers multiplies as mpz_mul does.
+#ifndef PRODUCTS_H
+#define PRODUCTS_H
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <gmp.h>
+#include <mutex>
+#include <utility>
+
+#include "memory.h"
+#include "threads.h"
+
+// The thresholds, each with the measurement that chose it (bench/big_bench
+// measures products at each size again: `big_bench --products THREADS`).
+//  - BIG_PAR_BITS: products of fewer bits than this, in either operand,
+//    run in one thread: handing one to a helper and back costs about a
+//    microsecond, a product of 2^13 bits about five. (2^13 took 3% less
+//    time than 2^14 on 2^30000000+1 with -j2, and 2^12 no less. A test
+//    build sets it low, so that starts of a few thousand bits take the
+//    threaded path.)
+//  - BIG_POINT_BITS: a product split by points (big_mul_points) has at
+//    most its bits / BIG_POINT_BITS parts, so three parts from 3 2^16 bits
+//    on. Against mpz_mul, balanced operands on 8 threads (big_bench
+//    --products 8, 9 cores of AMD EPYC shared with other work): 0.86 of
+//    its time at 2^16 bits each, 0.44 at 2^17, 0.25 at 2^18, 0.21-0.25
+//    from 2^19 to 2^23; 2^15 and 2^17 here instead did no better.
+//  - BIG_RESIDUE_LIMBS: products of this many limbs (a b's) and more go by
+//    residues; below, an operand is cut in two. GMP itself takes products
+//    mod B^n + 1 by its transform only from some hundreds of limbs.
+//  - BIG_SPINS: spins of a wait before it sleeps, 1.3 ms on an idle CPU
+//    here (AMD EPYC), 512 yields among them. 2^2^24-1 with -j2 took 3.96 s,
+//    as it did with 2^16 spins that never yielded.
+#ifndef BIG_PAR_BITS
+#define BIG_PAR_BITS (1 << 13)
+#endif
+#ifndef BIG_POINT_BITS
+#define BIG_POINT_BITS (1 << 16)
+#endif
+#ifndef BIG_RESIDUE_LIMBS
+#define BIG_RESIDUE_LIMBS 1024
+#endif
+enum { BIG_SPINS = 1 << 15 };
+
+// Helpers: threads that wait, for as long as one long walk lasts, for
+// parts of products to make beside the walker's. The work of a walk at
+// every level of its divide and conquer is about the same, so the products
+// of a few thousand bits are worth splitting too: a thread started for
+// each part would cost more than the part does.
+//
+// The parts are tasks on one stack, which every thread that waits takes
+// from, the walker too: a thread that has posted tasks works on any task
+// (its own first, as the stack gives them back last in, first out) until
+// its own are done. So a task that no helper has begun is made by the one
+// that posted it, and a helper kept off its CPU by other work (a loaded
+// machine, more threads than CPUs) is never waited for while there is
+// work at hand; and a helper whose own part splits again (big_mul on a
+// helper) hands its parts to the others in the same way. A thread with
+// nothing to take spins a while (a handing over is then one cache line
+// each way), yielding now and then (pause_a_little), and then sleeps, so
+// that more threads than cores cost no time.
+struct big_group {
+    std::atomic<int> left;        // tasks not yet done
+    std::atomic<bool> failed;     // memory ran out in one: its poster ends the run
+};
+struct big_task {
+    void (*fn)(void *);
+    void *arg;
+    big_group *group;
+};
+// BIG_HELPERS bounds the helpers of a run, not the CPUs it may use; a full
+// stack only makes its poster do the task itself.
+enum { BIG_HELPERS = 63, BIG_STACK = 256 };
+static std::mutex big_lock;
+static std::condition_variable big_wake;
+static big_task *big_stack[BIG_STACK];
+static int big_stacked;                // under big_lock
+static std::atomic<int> big_waiting{0};  // big_stacked, read without the lock
+static std::atomic<int> big_sleepers{0};
+static std::atomic<bool> big_quit{false};
+static pthread_t big_threads[BIG_HELPERS];
+static int big_started;
+// Helpers waiting for a task: how many ways a product may split now.
+static std::atomic<int> big_spare{0};
+// Set in the thread that started the helpers and in the helpers: only
+// their products are split (a worker's walk in GMP, jobs.h, never is).
+static thread_local bool big_owner;
+
+// Wakes every sleeper. (The atomics are sequentially consistent: either a
+// sleeper is counted here or it sees what changed before it sleeps.)
+static inline void big_wake_all(void)
+{
+    if (big_sleepers.load()) {
+        std::lock_guard<std::mutex> hold(big_lock);
+        big_wake.notify_all();
+    }
+}
+
+// Posts t for any thread to take; false where the stack is full.
+static inline bool big_post(big_task *t)
+{
+    {
+        std::lock_guard<std::mutex> hold(big_lock);
+        if (big_stacked == BIG_STACK)
+            return false;
+        big_stack[big_stacked++] = t;
+        big_waiting.store(big_stacked);
+    }
+    big_wake_all();
+    return true;
+}
+
+// The task last posted, taken off the stack, or null; null too where
+// another thread holds the stack, so that threads that race for a task
+// spin on rather than sleep in the lock (with 7 helpers, a product of 2^15
+// bits cut in two took 1.35 times mpz_mul's time so, 0.95 with 2).
+static inline big_task *big_take(void)
+{
+    if (big_waiting.load(std::memory_order_relaxed) == 0 || !big_lock.try_lock())
+        return nullptr;
+    big_task *t = nullptr;
+    if (big_stacked > 0) {
+        t = big_stack[--big_stacked];
+        big_waiting.store(big_stacked);
+    }
+    big_lock.unlock();
+    return t;
+}
+
+// Does t; memory that runs out in it is its poster's to report. Its group
+// may be gone once the count is down.
+static inline void big_do(big_task *t)
+{
+    if (memory_ran_out([t] { t->fn(t->arg); }))
+        t->group->failed.store(true);
+    if (t->group->left.fetch_sub(1) == 1)
+        big_wake_all();
+}
+
+// Does the tasks posted, any thread's, until done() holds. A helper counts
+// itself spare while it has none.
+template <typename D>
+static inline void big_work_until(D done, bool helper)
+{
+    unsigned spins = 0;
+    while (!done()) {
+        if (big_task *t = big_take()) {
+            if (helper)
+                big_spare--;
+            big_do(t);
+            if (helper)
+                big_spare++;
+            spins = 0;
+        } else if (spins < BIG_SPINS) {
+            pause_a_little(spins++);
+        } else {
+            big_sleepers++;
+            {
+                std::unique_lock<std::mutex> hold(big_lock);
+                big_wake.wait(hold, [&] { return done() || big_stacked > 0; });
+            }
+            big_sleepers--;
+            spins = 0;
+        }
+    }
+}
+
+static inline void big_helper_loop(void)
+{
+    big_owner = true;
+    big_spare++;
+    big_work_until([] { return big_quit.load(); }, true);
+    big_spare--;
+}
+
+struct big_helper_body {
+    void operator()() const { big_helper_loop(); }
+};
+static big_helper_body big_body;
+
+// Starts n helpers (fewer where threads cannot be had, or past
+// BIG_HELPERS), whatever the CPUs: the tests run more threads than cores.
+static inline void big_inverses_make(int most);
+
+static inline void big_helpers_start_exactly(int n)
+{
+    n = n < BIG_HELPERS ? n : BIG_HELPERS;
+    big_quit = false;
+    for (big_started = 0; big_started < n; big_started++) {
+        big_owner = true;
+        if (thread_start(&big_threads[big_started], &big_body) != 0)
+            break;
+    }
+    if (big_started)
+        gmp_memory_kept(true);
+    big_inverses_make(big_started + 1);
+}
+
+// Starts up to n helpers, no more than the CPUs beside this thread's: a
+// product split further than the CPUs that make its parts only costs the
+// splitting.
+static inline void big_helpers_start(int n)
+{
+    int beside = cpus() - 1;
+    big_helpers_start_exactly(n < beside ? n : beside);
+}
+
+static inline void big_helpers_stop(void)
+{
+    big_owner = false;
+    big_quit = true;
+    {
+        std::lock_guard<std::mutex> hold(big_lock);
+        big_wake.notify_all();
+    }
+    for (int i = 0; i < big_started; i++)
+        pthread_join(big_threads[i], nullptr);
+    if (big_started)
+        gmp_memory_kept(false);
+    big_started = 0;
+    big_quit = false;
+}
+
+// f(i) for every i in [0, n), n <= BIG_PARTS, side by side: f(0) in this
+// thread, the others posted to the helpers and made by whoever takes them
+// first, this thread too. Returns when all are done. Memory that runs out
+// in any ends the run here (out_of_memory), once all are done, as it would
+// have had they all run here: no task is left with a reference into a
+// frame that is gone.
+enum { BIG_PARTS = 16 };
+template <typename F>
+static void big_each(int n, F &f)
+{
+    struct part {
+        F *f;
+        int i;
+    } parts[BIG_PARTS];
+    big_task tasks[BIG_PARTS];
+    big_group group;
+    group.left.store(n - 1);
+    group.failed.store(false);
+    for (int i = n - 1; i >= 1; i--) {
+        parts[i] = {&f, i};
+        tasks[i] = {[](void *p) { (*((part *)p)->f)(((part *)p)->i); }, &parts[i], &group};
+        if (!big_started || !big_post(&tasks[i]))
+            big_do(&tasks[i]);
+    }
+    bool failed = memory_ran_out([&] { f(0); });
+    big_work_until([&] { return group.left.load() == 0; }, false);
+    if (failed || group.failed.load())
+        out_of_memory();
+}
+
+// f() beside g() in this thread, by big_each.
+template <typename F, typename G>
+static void big_both(F f, G g)
+{
+    auto either = [&](int i) {
+        if (i)
+            f();
+        else
+            g();
+    };
+    big_each(2, either);
+}
+
+// Helpers spare and not yet called on by a task posted.
+static inline int big_free(void)
+{
+    return big_spare.load(std::memory_order_relaxed) - big_waiting.load(std::memory_order_relaxed);
+}
+
+// Whether a product of a and b is split: both long enough (BIG_PAR_BITS),
+// and a helper free to take a part.
+static inline bool big_threaded(const mpz_t a, const mpz_t b)
+{
+    return big_owner && big_free() > 0 && mpz_size(a) * 64 >= BIG_PAR_BITS && mpz_size(b) * 64 >= BIG_PAR_BITS;
+}
+
+// x's limbs [from, to) as a number, read in place (x >= 0): valid while x
+// is not written.
+static inline void big_limbs(mpz_t view, const mpz_t x, size_t from, size_t to)
+{
+    const mp_limb_t *d = mpz_limbs_read(x);
+    size_t n = mpz_size(x);
+    to = to < n ? to : n;
+    from = from < to ? from : to;
+    while (to > from && d[to - 1] == 0)
+        to--;
+    mpz_roinit_n(view, d + from, (mp_size_t)(to - from));
+}
+
+// The product a b by two residues (BIG_RESIDUES, where the build found
+// GMP's own functions for them): a b mod B^n + 1 on a helper beside a b mod
+// B^n - 1 here, B = 2^64, 2n limbs at least those of a b; then a b from the
+// two. Each residue is half of what GMP's own long product does, so that
+// the two take a little over half its time. (Cutting an operand in two
+// gains only about 1.3: each half's product costs over two thirds of the
+// whole one's.) The declarations are GMP's, from its own sources, the same
+// from GMP 5 to 6.3; the library is linked in statically, the one built
+// against.
+#ifdef BIG_RESIDUES
+extern "C" {
+mp_limb_t __gmpn_mul_fft(mp_ptr, mp_size_t, mp_srcptr, mp_size_t, mp_srcptr, mp_size_t, int);
+void __gmpn_mulmod_bnm1(mp_ptr, mp_size_t, mp_srcptr, mp_size_t, mp_srcptr, mp_size_t, mp_ptr);
+mp_size_t __gmpn_mulmod_bnm1_next_size(mp_size_t);
+int __gmpn_fft_best_k(mp_size_t, int);
+}
+
+
+// {d, n} = {x, xn} mod B^n - 1, xn <= 2n: the limbs above the n-th added to
+// those below, and the carry brought round (B^n = 1).
+static inline void big_fold(mp_limb_t *d, mp_size_t n, const mp_limb_t *x, mp_size_t xn)
+{
+    mp_limb_t c = mpn_add(d, x, n, x + n, xn - n);
+    while (c)
+        c = mpn_add_1(d, d, n, c);
+}
+
+// {d, n} = x y mod B^n - 1 (some value of that class, below B^n), xn >=
+// yn > 0, xn + yn <= 2n.
+static inline void big_minus_residue(mp_limb_t *d, mp_size_t n, const mp_limb_t *x, mp_size_t xn, const mp_limb_t *y,
+                                     mp_size_t yn)
+{
+    mpz_t fold, scratch;
+    mpz_inits(fold, scratch, nullptr);
+    if (xn > n) {
+        mp_limb_t *f = mpz_limbs_write(fold, n);
+        big_fold(f, n, x, xn);
+        x = f;
+        for (xn = n; xn > 0 && x[xn - 1] == 0;)
+            xn--;
+        if (xn < yn) {
+            std::swap(x, y);
+            std::swap(xn, yn);
+        }
+    }
+    mp_size_t written = yn == 0 ? 0 : xn + yn < n ? xn + yn : n;
+    if (yn == 0) {
+        // x y = 0 mod B^n - 1
+    } else if (xn + yn <= n / 2) {
+        mpn_mul(d, x, xn, y, yn);  // GMP's residue wants more limbs than these
+    } else {
+        mp_limb_t *t = mpz_limbs_write(scratch, 2 * n + 4);
+        __gmpn_mulmod_bnm1(d, n, x, xn, y, yn, t);
+    }
+    for (mp_size_t i = written; i < n; i++)
+        d[i] = 0;
+    mpz_clears(fold, scratch, nullptr);
+}
+
+// r = x y (r neither), by residues where a helper is free; false where
+// the product is too short for them.
+static inline bool big_mul_residues(mpz_t r, const mpz_t x, const mpz_t y)
+{
+    mp_size_t xn = (mp_size_t)mpz_size(x), yn = (mp_size_t)mpz_size(y);
+    if (xn + yn < BIG_RESIDUE_LIMBS)
+        return false;
+    if (xn < yn)
+        return big_mul_residues(r, y, x);
+    // B^2n - 1 = (B^n - 1)(B^n + 1) > x y: the product is the one number
+    // below it with both residues.
+    mp_size_t n = __gmpn_mulmod_bnm1_next_size(xn + yn);
+    n = (n + 1) / 2;
+    int k = __gmpn_fft_best_k(n, 0);
+    while (k > 0 && n % ((mp_size_t)1 << k))
+        k--;
+    if (k < 4)
+        return false;  // not a length that GMP's transform takes well
+    mpz_t plus_room, minus_room;
+    mpz_inits(plus_room, minus_room, nullptr);
+    mp_limb_t *plus = mpz_limbs_write(plus_room, n + 1), *minus = mpz_limbs_write(minus_room, n);
+    const mp_limb_t *xd = mpz_limbs_read(x), *yd = mpz_limbs_read(y);
+    big_both([&] { plus[n] = __gmpn_mul_fft(plus, n, xd, xn, yd, yn, k); },
+             [&] { big_minus_residue(minus, n, xd, xn, yd, yn); });
+    // x y = minus + (B^n - 1) t, where t = (minus - plus) / 2 mod M = B^n
+    // + 1 (B^n - 1 = -2 there), worked out in place in plus's n + 1 limbs
+    // (GMP's residue mod M is at most B^n): a few passes over n limbs,
+    // where whole numbers made about eight over 2n, 3 to 7 ms beside the
+    // 84 of a product of 2^25 bits.
+    //  - minus - plus = (minus - plus_lo - borrow B^n) - plus_n B^n, which
+    //    is minus - plus_lo + borrow + plus_n mod M: at most M, and M is 0.
+    //    (M is met only where plus is above B^n, which GMP's residue never
+    //    is; the test costs nothing, and a wrong product a wrong answer.)
+    mp_limb_t *t = plus, top = plus[n];
+    mp_limb_t borrow = mpn_sub_n(t, minus, plus, n);
+    t[n] = mpn_add_1(t, t, n, borrow + top);
+    if (t[n] && t[0] == 1 && mpn_zero_p(t + 1, n - 1))
+        t[n] = t[0] = 0;
+    //  - halved mod M: an odd value plus M, which is odd, is even.
+    if (t[0] & 1) {
+        mpn_add_1(t, t, n + 1, 1);
+        t[n] += 1;
+    }
+    mpn_rshift(t, t, n + 1, 1);
+    //  - x y < B^2n: minus - t, and t B^n, that is t_lo - t_n above it,
+    //    mod B^2n.
+    mp_limb_t *d = mpz_limbs_write(r, 2 * n);
+    borrow = mpn_sub_n(d, minus, t, n);
+    mpn_sub_1(d + n, t, n, borrow + t[n]);
+    mpz_limbs_finish(r, 2 * n);
+    mpz_clears(plus_room, minus_room, nullptr);
+    return true;
+}
+#else
+static inline bool big_mul_residues(mpz_t, const mpz_t, const mpz_t)
+{
+    return false;
+}
+#endif
+
+static inline void big_mul(mpz_t r, const mpz_t a, const mpz_t b);
+
+// The i-th point of big_mul_points: 0, 1, -1, 2, -2, ...
+static inline long big_point(int i)
+{
+    long p = (i + 1) / 2;
+    return i % 2 ? p : -p;
+}
+
+// e = the value at t = p of the polynomial whose coefficients are the k
+// pieces (e neither of them): by Horner's rule.
+static inline void big_value_at(mpz_t e, const mpz_t *pieces, int k, long p)
+{
+    mpz_set(e, pieces[k - 1]);
+    for (int j = k - 2; j >= 0; j--) {
+        mpz_mul_si(e, e, p);
+        mpz_add(e, e, pieces[j]);
+    }
+}
+
+// The values of a polynomial C of degree m - 1 at the points p_0 ... p_{m-1}
+// are V c, V the Vandermonde matrix of the points (V_it = p_i^t) and c
+// C's coefficients; so c = V^-1 w = (N w) / D, N whole and D > 0 the
+// least common denominator of V^-1's entries. Worked out by Gauss and
+// Jordan in rationals for each m up to the threads a run starts, as they
+// start (big_helpers_start_exactly), and kept for the process: made there,
+// before any task, memory that runs out while they are made ends the run
+// as anywhere in the walker, and no task reads one half made.
+struct big_inverse {
+    bool made;
+    mpz_t n[BIG_PARTS][BIG_PARTS], d;
+};
+static big_inverse big_inverses[BIG_PARTS + 1];
+
+static inline void big_inverse_make(int m)
+{
+    big_inverse &inv = big_inverses[m];
+    {
+        mpq_t a[BIG_PARTS][2 * BIG_PARTS], f, t;
+        mpq_inits(f, t, nullptr);
+        for (int i = 0; i < m; i++)
+            for (int j = 0; j < 2 * m; j++) {
+                mpq_init(a[i][j]);
+                if (j < m) {  // p_i^j
+                    mpz_set_si(mpq_numref(a[i][j]), big_point(i));
+                    mpz_pow_ui(mpq_numref(a[i][j]), mpq_numref(a[i][j]), (unsigned long)j);
+                } else {
+                    mpq_set_ui(a[i][j], j - m == i, 1);
+                }
+            }
+        for (int c = 0; c < m; c++) {
+            int piv = c;
+            while (mpq_sgn(a[piv][c]) == 0)
+                piv++;  // the points differ: V is invertible
+            if (piv != c)
+                for (int j = 0; j < 2 * m; j++)
+                    mpq_swap(a[piv][j], a[c][j]);
+            mpq_inv(f, a[c][c]);
+            for (int j = 0; j < 2 * m; j++)
+                mpq_mul(a[c][j], a[c][j], f);
+            for (int i = 0; i < m; i++)
+                if (i != c && mpq_sgn(a[i][c]))
+                    for (int j = 2 * m - 1; j >= c; j--) {
+                        mpq_mul(t, a[i][c], a[c][j]);
+                        mpq_sub(a[i][j], a[i][j], t);
+                    }
+        }
+        mpz_init_set_ui(inv.d, 1);
+        for (int i = 0; i < m; i++)
+            for (int j = 0; j < m; j++)
+                mpz_lcm(inv.d, inv.d, mpq_denref(a[i][m + j]));
+        for (int i = 0; i < m; i++)
+            for (int j = 0; j < m; j++) {
+                mpz_init(inv.n[i][j]);
+                mpz_divexact(inv.n[i][j], inv.d, mpq_denref(a[i][m + j]));
+                mpz_mul(inv.n[i][j], inv.n[i][j], mpq_numref(a[i][m + j]));
+            }
+        for (int i = 0; i < m; i++)
+            for (int j = 0; j < 2 * m; j++)
+                mpq_clear(a[i][j]);
+        mpq_clears(f, t, nullptr);
+    }
+    inv.made = true;
+}
+
+// Those of every m up to most parts not yet made.
+static inline void big_inverses_make(int most)
+{
+    for (int m = 3; m <= most && m <= BIG_PARTS; m++)
+        if (!big_inverses[m].made)
+            big_inverse_make(m);
+}
+
+static inline const big_inverse &big_inverse_of(int m)
+{
+    return big_inverses[m];
+}
+
+// r = a b, r neither a nor b, in at most `parts` products side by side
+// (big_each), parts <= BIG_PARTS; false, r untouched, where fewer than
+// three parts would do, or where the inverse for the points is not made
+// (big_inverses_make: big_helpers_start_exactly makes them for as many
+// parts as threads). The longer operand x is cut into kx pieces of s
+// limbs, the other, y, into ky (read in place), s the shortest for which
+// kx + ky - 1 <= parts: x = X(B^s), y = Y(B^s) for polynomials X and Y
+// of those coefficients. Where ky = 1 the parts are the pieces of x by y,
+// added at their places. Else (Toom's way) each part is X(p) Y(p), at
+// the kx + ky - 1 points p = 0, 1, -1, 2, -2, ..., the values made on the
+// part's own thread and each product a big_mul (split again where helpers
+// are spare); C = X Y, of degree m - 1 = kx + ky - 2, is then worked out
+// from its m values, each coefficient a part of its own (big_inverse_of),
+// and a b = C(B^s), its coefficients all at least 0, added at their
+// places. The work is about that of one product of this size where GMP's
+// own is Toom's (up to some 2^20 bits), and up to twice that where it is a
+// transform; working out C costs some m passes over 2s limbs in each part,
+// where Newton's divided differences, which cannot be split so, took m^2
+// in one thread: at 2^20 bits a sixth of the time on 8 threads.
+static inline bool big_mul_points(mpz_t r, const mpz_t a, const mpz_t b, int parts)
+{
+    const __mpz_struct *x = mpz_size(a) >= mpz_size(b) ? a : b, *y = x == a ? b : a;
+    size_t xn = mpz_size(x), yn = mpz_size(y);
+    parts = parts < BIG_PARTS ? parts : BIG_PARTS;
+    if (parts < 3 || yn == 0)
+        return false;
+    size_t s = (xn + yn + parts) / (parts + 1), kx, ky;
+    for (;; s += s / 16 + 1) {
+        kx = (xn + s - 1) / s;
+        ky = (yn + s - 1) / s;
+        if (kx + ky - 1 <= (size_t)parts)
+            break;
+    }
+    int m = (int)(ky == 1 ? kx : kx + ky - 1);
+    if (m < 3 || (ky > 1 && !big_inverses[m].made))
+        return false;
+    mpz_t xs[BIG_PARTS], ys[BIG_PARTS], w[BIG_PARTS];
+    for (size_t j = 0; j < kx; j++)
+        big_limbs(xs[j], x, j * s, (j + 1) * s);
+    for (size_t j = 0; j < ky; j++)
+        big_limbs(ys[j], y, j * s, (j + 1) * s);
+    for (int i = 0; i < m; i++)
+        mpz_init(w[i]);
+    if (ky == 1) {
+        auto piece = [&](int i) { big_mul(w[i], xs[i], y); };
+        big_each(m, piece);
+    } else {
+        auto part = [&](int i) {
+            long p = big_point(i);
+            if (p == 0) {
+                big_mul(w[i], xs[0], ys[0]);
+                return;
+            }
+            mpz_t ex, ey, ax, ay;
+            mpz_inits(ex, ey, nullptr);
+            big_value_at(ex, xs, (int)kx, p);
+            big_value_at(ey, ys, (int)ky, p);
+            // |X(p)| |Y(p)|, read in place, then the sign
+            mpz_roinit_n(ax, mpz_limbs_read(ex), (mp_size_t)mpz_size(ex));
+            mpz_roinit_n(ay, mpz_limbs_read(ey), (mp_size_t)mpz_size(ey));
+            big_mul(w[i], ax, ay);
+            if (mpz_sgn(ex) * mpz_sgn(ey) < 0)
+                mpz_neg(w[i], w[i]);
+            mpz_clears(ex, ey, nullptr);
+        };
+        big_each(m, part);
+        // C's coefficients, each from all the values on a thread of its
+        // own: c_t = (sum of N_ti w_i) / D, exact.
+        const big_inverse &inv = big_inverse_of(m);
+        mpz_t c[BIG_PARTS];
+        for (int t = 0; t < m; t++)
+            mpz_init(c[t]);
+        auto coefficient = [&](int t) {
+            for (int i = 0; i < m; i++)
+                mpz_addmul(c[t], inv.n[t][i], w[i]);
+            mpz_divexact(c[t], c[t], inv.d);
+        };
+        big_each(m, coefficient);
+        for (int t = 0; t < m; t++) {
+            mpz_swap(w[t], c[t]);
+            mpz_clear(c[t]);
+        }
+    }
+    // a b = sum of w[i] B^(s i), each term below B^(xn + yn).
+    size_t total = xn + yn;
+    mp_limb_t *d = mpz_limbs_write(r, (mp_size_t)total);
+    for (size_t i = 0; i < total; i++)
+        d[i] = 0;
+    for (int i = 0; i < m; i++) {
+        size_t at = s * (size_t)i, n = mpz_size(w[i]);
+        if (n)
+            mpn_add(d + at, d + at, (mp_size_t)(total - at), mpz_limbs_read(w[i]), (mp_size_t)n);
+        mpz_clear(w[i]);
+    }
+    mpz_limbs_finish(r, (mp_size_t)total);
+    return true;
+}
+
+// r = a b, r neither a nor b, as mpz_mul makes it. Where big_threaded: in
+// as many parts as there are helpers spare and this thread, where that is
+// three or more (big_mul_points); else by residues side by side, where the
+// product is long enough; else the longer operand is cut in two, read in
+// place, and its halves multiplied side by side: each half's product
+// costs well over half the whole one's, but the two run at once.
+static inline void big_mul(mpz_t r, const mpz_t a, const mpz_t b)
+{
+    if (!big_threaded(a, b)) {
+        mpz_mul(r, a, b);
+        return;
+    }
+    // As many parts as threads to make them, each of BIG_POINT_BITS at least.
+    // (big_free may be below 0: more tasks posted than helpers spare.)
+    size_t most = (mpz_size(a) + mpz_size(b)) * 64 / BIG_POINT_BITS;
+    int parts = big_free() + 1;
+    if (parts >= 3 && big_mul_points(r, a, b, (size_t)parts < most ? parts : (int)most))
+        return;
+    if (big_mul_residues(r, a, b))
+        return;
+    const __mpz_struct *x = mpz_size(a) >= mpz_size(b) ? a : b, *y = x == a ? b : a;
+    size_t n = mpz_size(x), h = n / 2;
+    mpz_t lo, hi, t;
+    big_limbs(lo, x, 0, h);
+    big_limbs(hi, x, h, n);
+    mpz_init(t);
+    big_both([&] { mpz_mul(t, hi, y); }, [&] { mpz_mul(r, lo, y); });
+    mpz_mul_2exp(t, t, h * 64);
+    mpz_add(r, r, t);
+    mpz_clear(t);
+}
+
+// x = x y, by big_mul.
+static inline void big_mul_by(mpz_t x, const mpz_t y)
+{
+    if (!big_threaded(x, y)) {
+        mpz_mul(x, x, y);
+        return;
+    }
+    mpz_t t;
+    mpz_init(t);
+    big_mul(t, x, y);
+    mpz_swap(x, t);
+    mpz_clear(t);
+}
+
+#endif
