@@ -82,6 +82,7 @@ static size_t ring_size, taken, written;
 static std::atomic<size_t> queued;
 static std::atomic<bool> no_more;
 static int sleeping;  // workers asleep on job_queued
+static int idle;      // workers waiting for a job, asleep or not
 static std::mutex jobs_mutex;
 static std::condition_variable job_queued, job_done;
 
@@ -178,6 +179,7 @@ static void worker(void)
     for (;;) {
         if (!no_more && taken == queued) {
             size_t seen = taken;
+            idle++;
             lock.unlock();
             for (unsigned s = 0; s < JOB_SPINS && !no_more.load(std::memory_order_relaxed) &&
                                  queued.load(std::memory_order_relaxed) == seen;
@@ -187,6 +189,7 @@ static void worker(void)
             sleeping++;
             job_queued.wait(lock, [] { return no_more || taken < queued; });
             sleeping--;
+            idle--;
         }
         if (no_more)
             break;
@@ -239,8 +242,10 @@ static bool answer_rest(const job &j, size_t from)
 // Writes the jobs answered, in input order: on to job upto at least, and
 // further while they are answered already; with the rest of each block
 // that its job left (answer_rest). Where it would wait, and help is set,
-// the reader answers the next job no one has taken, as a worker would: so
-// --jobs=N runs N threads, the reader one of them. Once a write has failed,
+// the reader answers the next job no one has taken, as a worker would, if
+// no worker is free to: so --jobs=N runs N threads, the reader one of
+// them, and a short input is answered where it would be if the reader had
+// more to do. Once a write has failed,
 // or the run has ended, nothing more is written and the workers end.
 static void write_jobs(size_t upto, bool help)
 {
@@ -250,7 +255,7 @@ static void write_jobs(size_t upto, bool help)
         if (!j.done) {
             if (written >= upto)
                 return;
-            if (help && taken < queued) {
+            if (help && taken < queued && idle == 0) {
                 answer_next(lock);
                 continue;
             }
@@ -435,6 +440,7 @@ static int run_jobs(void (*answer)(int n), void (*small)(uint64_t, uint64_t, mee
     if (!ring || !workers || !pending)
         out_of_memory();
     queued = taken = written = 0;
+    sleeping = idle = 0;
     pending_n = filling = unwritten = 0;
     lines_before = 0;
     input_then = FEED_PAUSE;

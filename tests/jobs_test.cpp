@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "memory_runs.h"
 #include "run.h"
 
 namespace {
@@ -353,42 +354,6 @@ TEST_P(jobs, failed_write_at_any_point)
     }
 }
 
-// Runs of input with args under limits of data memory around the least
-// that answers it all, each held to what a run that runs out of memory
-// owes: the whole answer, or the start of it and one diagnostic, status 1.
-// A threaded run does not take the same memory each time, so no limit is
-// assumed to give the same outcome twice: every run is checked, those of
-// the search for the least limit too, and the counts are of what was seen.
-struct memory_scan {
-    int runs = 0, short_runs = 0, kept = 0;  // kept: short runs that wrote answers
-};
-
-// Whether a run under a limit of memory failed before the program ran:
-// the loader's status 127, or the kernel's SIGSEGV at exec, with nothing
-// written.
-bool not_loaded(const outcome &o)
-{
-    return o.out.empty() && (o.status == 127 || (o.status == 128 + SIGSEGV && o.err.empty()));
-}
-
-// Checks one run against whole, the answer with no limit.
-void check_memory_run(const std::string &name, const outcome &whole, const outcome &o, memory_scan *seen)
-{
-    seen->runs++;
-    if (o.status == 0) {
-        EXPECT_TRUE(o.out == whole.out) << o.out.size() << " bytes against " << whole.out.size();
-        EXPECT_EQ(o.err, "");
-        return;
-    }
-    seen->short_runs++;
-    seen->kept += !o.out.empty();
-    EXPECT_EQ(o.status, 1);
-    EXPECT_TRUE(o.err == name + ": out of memory\n" ||
-                (o.err.rfind(name + ": cannot start a thread: ", 0) == 0 && o.err.find('\n') == o.err.size() - 1))
-        << o.err;
-    EXPECT_TRUE(o.out == whole.out.substr(0, o.out.size())) << o.out.size() << " bytes";
-}
-
 // However little memory there is, with one thread or more: the whole
 // answer, or the start of it and one diagnostic, status 1; never a crash or
 // a hang. (The limits start a little above where the program can be
@@ -430,44 +395,17 @@ TEST_P(jobs, memory_runs_out_inside_gmp)
     GTEST_SKIP() << "a sanitizer's own memory passes the limits";
 #endif
     const program p = GetParam();
-    const std::string name = p.name, first = "7 needs 8 steps, 23 needs 7 steps, they meet at 40\n";
     const std::string inputs[] = {"7 23\n" + std::string(400000, '3') + " 5\n",  // a literal
                                   "7 23\n3^300000*5^200000 5\n",                 // an expression
                                   "7 23\n2^400000+1 3\n"};                       // a big pair's walk
+    // (An expression is refused before it is worked out where the memory
+    // it takes cannot be had.)
+    const std::string refusal = std::string(p.name) + ": line 2: '2^400000+1': the expression needs too much memory\n";
     for (const std::string &input : inputs) {
-        const outcome whole = run(p.path, input);
-        ASSERT_EQ(whole.status, 0);
-        ASSERT_EQ(whole.out.rfind(first, 0), 0u);
         for (int n : {1, 2}) {
             SCOPED_TRACE(input.substr(5, 20) + ", " + jobs_arg(n));
-            // The least memory that answers it all, to 64 KB.
-            rlim_t lo = 1 << 20, hi = 256 << 20;
-            while (hi - lo > 64 << 10) {
-                rlim_t mid = (lo + hi) / 2;
-                (run(p.path, input, SEPARATE, {jobs_arg(n)}, mid).status == 0 ? hi : lo) = mid;
-            }
-            int kept = 0;
-            for (int k = 1; k <= 16; k++) {
-                SCOPED_TRACE(std::to_string(k * 64) + " KB short");
-                outcome o = run(p.path, input, SEPARATE, {jobs_arg(n)}, hi - ((rlim_t)k << 16));
-                if (o.status == 127 && o.out.empty())
-                    break;  // too little to load the program at all (markmeet's table is 8 MB)
-                if (o.status == 0) {  // memory is not taken the same way every run
-                    EXPECT_EQ(o.out, whole.out);
-                    continue;
-                }
-                EXPECT_EQ(o.status, 1);
-                // (An expression is refused before it is worked out where
-                // the memory it takes cannot be had.)
-                EXPECT_TRUE(o.err == name + ": out of memory\n" ||
-                            o.err == name + ": line 2: '2^400000+1': the expression needs too much memory\n" ||
-                            (o.err.rfind(name + ": cannot start a thread: ", 0) == 0 &&
-                             o.err.find('\n') == o.err.size() - 1))
-                    << o.err;
-                EXPECT_TRUE(o.out == whole.out.substr(0, o.out.size())) << o.out.size() << " bytes";
-                kept += o.out == first;
-            }
-            EXPECT_GT(kept, 0);  // the answer made before memory ran out is written
+            memory_scan seen = scan_memory(p.name, p.path, input, {jobs_arg(n)}, 16, refusal);
+            EXPECT_GT(seen.kept, 0);  // the answer made before memory ran out is written
         }
     }
 }
@@ -804,37 +742,6 @@ TEST_P(jobs, output_read_with_pauses)
     }
 }
 
-// Searches for the least limit that answers input whole, to 64 KB, then
-// runs it at steps of 64 KB below that, steps times: every run checked.
-memory_scan scan_memory(const program &p, const std::string &input, const std::vector<std::string> &args,
-                        int steps)
-{
-    const outcome whole = run(p.path, input, SEPARATE, {"-j1"});
-    EXPECT_EQ(whole.status, 0);
-    memory_scan seen;
-    rlim_t loaded = RLIM_INFINITY;  // the least limit a run was seen to load in
-    auto at = [&](rlim_t limit) {
-        SCOPED_TRACE(std::to_string(limit >> 10) + " KB");
-        outcome o = run(p.path, input, SEPARATE, args, limit);
-        if (not_loaded(o)) {
-            EXPECT_LT(limit, loaded) << "failed to load above a limit it ran in";
-            return false;
-        }
-        loaded = limit < loaded ? limit : loaded;
-        check_memory_run(p.name, whole, o, &seen);
-        return o.status == 0;
-    };
-    rlim_t lo = 1 << 20, hi = 1024 << 20;
-    EXPECT_TRUE(at(hi));
-    while (hi - lo > 64 << 10) {
-        rlim_t mid = (lo + hi) / 2;
-        (at(mid) ? hi : lo) = mid;
-    }
-    for (int k = 1; k <= steps; k++)
-        at(hi - ((rlim_t)k << 16));
-    return seen;
-}
-
 // Memory that runs out once the reader has answered jobs itself (a full
 // ring): while it reads a long literal after them, and while the lines of
 // jobs past their buffers go on in their overflows, in whichever thread.
@@ -860,7 +767,7 @@ TEST_P(jobs, memory_runs_out_after_the_reader_answers_jobs)
             table.push_back({"lines past their jobs' buffers", repeat(block_of_long_lines(), ring + 2)});
         for (const auto &t : table) {
             SCOPED_TRACE(std::string(t.name) + ", " + jobs_arg(n));
-            memory_scan seen = scan_memory(p, t.input, {jobs_arg(n)}, 16);
+            memory_scan seen = scan_memory(p.name, p.path, t.input, {jobs_arg(n)}, 16);
             EXPECT_GT(seen.short_runs, 0);  // the search went below what a run takes
             EXPECT_GT(seen.kept, 0);        // and some run that ran out wrote the answers before
         }
@@ -885,7 +792,7 @@ TEST_P(jobs, memory_runs_out_beside_the_reader)
     for (const std::string &input : inputs) {
         for (int n : {2, 3, 8, 16}) {
             SCOPED_TRACE(input.substr(11, 20) + ", " + jobs_arg(n));
-            memory_scan seen = scan_memory(p, input, {jobs_arg(n)}, 16);
+            memory_scan seen = scan_memory(p.name, p.path, input, {jobs_arg(n)}, 16);
             EXPECT_GT(seen.short_runs, 0);
         }
     }

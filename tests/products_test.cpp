@@ -11,6 +11,7 @@
 
 #include "../common/products.h"
 #include "numbers.h"
+#include "memory_runs.h"
 #include "run.h"
 
 namespace {
@@ -198,46 +199,21 @@ TEST_P(giant, walks_on_many_threads_are_one_threads)
 }
 
 // Memory that runs out while a giant walk's products are split over busy
-// helpers: from the least memory that answers the whole input down, in
-// steps of 256 KB, every run that does not answer it all writes the answer
-// before, then one "out of memory", status 1; never a crash or a hang.
+// helpers: around the least memory that answers the whole input and below
+// it (scan_memory), every run that does not answer it all writes the start
+// of the answer, then one "out of memory", status 1; never a crash or a
+// hang; and some run writes the answer before the walk.
 TEST_P(giant, memory_runs_out_inside_a_split_product)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's own memory passes the limits";
 #endif
     const program p = GetParam();
-    const std::string name = p.name, first = "7 needs 8 steps, 23 needs 7 steps, they meet at 40\n";
     const std::string input = "7 23\n2^2^19-1 3\n";
-    const outcome whole = run(p.path, input);
-    ASSERT_EQ(whole.status, 0);
-    ASSERT_EQ(whole.out.rfind(first, 0), 0u);
     for (const char *j : {"-j3", "-j8"}) {
         SCOPED_TRACE(j);
-        rlim_t lo = 1 << 20, hi = 512 << 20;
-        while (hi - lo > 64 << 10) {
-            rlim_t mid = (lo + hi) / 2;
-            (run(p.path, input, SEPARATE, {j}, mid).status == 0 ? hi : lo) = mid;
-        }
-        int kept = 0;
-        for (int k = 1; k <= 12; k++) {
-            SCOPED_TRACE(std::to_string(k * 256) + " KB short");
-            outcome o = run(p.path, input, SEPARATE, {j}, hi - ((rlim_t)k << 18));
-            if (o.status == 127 && o.out.empty())
-                break;  // too little to load the program at all
-            if (o.status == 0) {  // a threaded run does not take the same memory every time
-                EXPECT_EQ(o.out, whole.out);
-                continue;
-            }
-            EXPECT_EQ(o.status, 1);
-            EXPECT_TRUE(o.err == name + ": out of memory\n" ||
-                        (o.err.rfind(name + ": cannot start a thread: ", 0) == 0 &&
-                         o.err.find('\n') == o.err.size() - 1))
-                << o.err;
-            EXPECT_TRUE(o.out == whole.out.substr(0, o.out.size())) << o.out.size() << " bytes";
-            kept += o.out == first;
-        }
-        EXPECT_GT(kept, 0);  // the answer made before memory ran out is written
+        memory_scan seen = scan_memory(p.name, p.path, input, {j}, 12);
+        EXPECT_GT(seen.kept, 0);  // the answer made before memory ran out is written
     }
 }
 
