@@ -109,11 +109,4 @@ once() {
 } > "$out/long.md"
 cat "$out/long.md"
 
-python3 - "$out/long.md" <<'EOF'
-import re, sys
-table = open(sys.argv[1]).read()
-text = open("README.md").read()
-text = re.sub(r"(<!-- long-bench:begin -->\n).*?(<!-- long-bench:end -->)",
-              lambda m: m.group(1) + table + m.group(2), text, flags=re.S)
-open("README.md", "w").write(text)
-EOF
+bench/readme_block.py long-bench "$out/long.md"

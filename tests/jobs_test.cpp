@@ -20,19 +20,11 @@
 #include <gtest/gtest.h>
 
 #include "memory_runs.h"
+#include "programs.h"
 #include "run.h"
 
 namespace {
 
-struct program {
-    const char *name, *path;
-};
-const program programs[] = {{"tabmeet", TABMEET},
-                            {"markmeet", MARKMEET},
-                            // The ceiling of the 128-bit walks at 2^66: wide
-                            // pairs go on in GMP inside the workers' batches.
-                            {"tabmeet", TABMEET_LOW_CEILING},
-                            {"markmeet", MARKMEET_LOW_CEILING}};
 const int job_counts[] = {1, 2, 3, 8, 16};
 
 std::string repeat(const std::string &s, int n)
@@ -100,8 +92,6 @@ std::string mixed_pairs(int count, unsigned seed)
     return s;
 }
 
-// Keeps gtest from printing the parameters byte by byte in test listings.
-void PrintTo(const program &p, std::ostream *os) { *os << p.path; }
 
 class jobs : public ::testing::TestWithParam<program> {};
 
