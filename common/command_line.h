@@ -103,11 +103,10 @@ static inline int arguments(int argc, char **argv, const char *what, const char 
             "fit in 32 bits, whose 32-bit wrapped sum is 0.\n"
             "\n"
             "  -j, --jobs=N  answer with N threads, the one that reads among them, each\n"
-            "                taking a batch of pairs at a time, with the same output as\n"
+            "                taking a block of pairs at a time, with the same output as\n"
             "                one thread; the walk of one long start has up to N - 1\n"
-            "                helpers of its own, while the others wait; 0 is one for\n"
-            "                each CPU it may run on; 1 (the default) answers in the\n"
-            "                reading thread alone.\n");
+            "                helpers of its own; 0 is one for each CPU it may run on;\n"
+            "                1 (the default) answers in the reading thread alone.\n");
         add(cost);
         add("  --help        show this help and exit\n"
             "  --version     show the version and exit\n"

@@ -87,7 +87,7 @@ static mpz_ptr short_value(void)
     return short_v;
 }
 
-static void short_value_release(void)
+static inline void short_value_release(void)
 {
     if (short_made)
         mpz_clear(short_v);
@@ -107,6 +107,21 @@ static const char *feed;
 static size_t feed_n, read_ahead;
 static int feed_then, feed_errno;
 static bool paused;
+
+// Begins the reading anew from a feed: the bytes p[0, n), then as then
+// says (errno error for FEED_ERROR), with lines_before newlines before p.
+// Nothing read before is kept.
+static inline void feed_from(const char *p, size_t n, int then, int error, long long lines_before)
+{
+    ip = il = counted = 0;
+    held = SIZE_MAX;
+    lines = lines_before;
+    feed = p;
+    feed_n = n;
+    feed_then = then;
+    feed_errno = error;
+    ended = paused = false;
+}
 
 // Why an expression longer than the buffer is refused: its text is not
 // kept.

@@ -202,6 +202,20 @@ static void worker(void)
     thread_ends();
 }
 
+// Answers the batch of n pairs the reader read (next_batch), a big pair's
+// too, and writes it, as a run of one job does.
+static void answer_read(int n)
+{
+    if (big_pair) {
+        answer_big(answer_small);
+        report_batch(1);
+        flush();  // (its answer may be long: not held behind the next)
+        return;
+    }
+    answer_in_hand(n);
+    report_batch(n);
+}
+
 // Answers in[from, n) of job j, in the reader, as a run of one job answers
 // it: through the reader's buffer, fed from the block, its lines counted
 // on from the block's start. Returns whether the run goes on after it.
@@ -210,26 +224,11 @@ static bool answer_rest(const job &j, size_t from)
     void (*own_drain)(void) = drain;
     drain = nullptr;  // every job before it is written, and none after it may be yet
     input_ready = nullptr;
-    ip = il = counted = 0;
-    held = SIZE_MAX;
-    lines = lines_before + newlines(j.in, from);
-    feed = j.in + from;
-    feed_n = j.n - from;
-    feed_then = j.then;
-    feed_errno = j.error;
+    feed_from(j.in + from, j.n - from, j.then, j.error, lines_before + newlines(j.in, from));
     read_ahead = unwritten - j.n + filling + pending_n;
-    ended = paused = false;
     hold(read_pairs, ib);
-    for (int n; (n = next_batch()) > 0;) {
-        if (big_pair) {
-            answer_big(answer_small);
-            report_batch(1);
-            flush();
-            continue;
-        }
-        answer_in_hand(n);
-        report_batch(n);
-    }
+    for (int n; (n = next_batch()) > 0;)
+        answer_read(n);
     flush();
     drain = own_drain;
     bool on = paused && between_pairs && !stopped;
@@ -383,25 +382,14 @@ static bool answer_long(void)
     write_all();
     if (stopped || over)
         return false;
-    ip = il = counted = 0;
-    held = SIZE_MAX;
-    lines = lines_before;
-    ended = paused = false;
-    feed = pending;
-    feed_n = pending_n;
-    feed_then = FEED_READ;
+    feed_from(pending, pending_n, FEED_READ, 0, lines_before);
     read_ahead = 0;
     pending_n = 0;
     input_ready = input_at_hand;
     hold(read_pairs, ib);
     int k = next_batch();
-    if (k > 0 && big_pair) {
-        answer_big(answer_small);
-        report_batch(1);
-    } else if (k > 0) {
-        answer_in_hand(k);
-        report_batch(k);
-    }
+    if (k > 0)
+        answer_read(k);
     flush();
     input_ready = nullptr;
     if (k == 0 || stopped) {

@@ -218,9 +218,10 @@ static inline void write_out(const char *s, size_t n)
         say(0, nullptr, 0, "write error: ", strerror(e));
 }
 
-// Writes out the answers so far; in a job, makes room for more (grow).
-// The buffer is empty afterwards, even when the write fails or failed
-// before: what cannot be written is dropped.
+// Writes out the answers so far, and the buffer is empty afterwards, even
+// when the write fails or failed before: what cannot be written is
+// dropped. In a job, makes room for more instead (grow): nothing is
+// written there.
 static inline void flush(void)
 {
     if (grow) {
