@@ -82,7 +82,7 @@ static size_t ring_size, taken, written;
 static std::atomic<size_t> queued;
 static std::atomic<bool> no_more;
 static int sleeping;  // workers asleep on job_queued
-static int idle;      // workers waiting for a job, asleep or not
+static int idle;      // workers started and not answering a job
 static std::mutex jobs_mutex;
 static std::condition_variable job_queued, job_done;
 
@@ -179,7 +179,6 @@ static void worker(void)
     for (;;) {
         if (!no_more && taken == queued) {
             size_t seen = taken;
-            idle++;
             lock.unlock();
             for (unsigned s = 0; s < JOB_SPINS && !no_more.load(std::memory_order_relaxed) &&
                                  queued.load(std::memory_order_relaxed) == seen;
@@ -189,11 +188,12 @@ static void worker(void)
             sleeping++;
             job_queued.wait(lock, [] { return no_more || taken < queued; });
             sleeping--;
-            idle--;
         }
         if (no_more)
             break;
+        idle--;
         answer_next(lock);
+        idle++;
     }
     for (auto &m : qbig)
         mpz_clear(m.m);
@@ -444,6 +444,11 @@ static int run_jobs(void (*answer)(int n), void (*small)(uint64_t, uint64_t, mee
         }
         complain(0, nullptr, 0, "cannot start a thread: ", strerror(e));
         stopped = true;
+    }
+    {
+        // A worker that has yet to come to its first job is free for it.
+        std::lock_guard<std::mutex> lock(jobs_mutex);
+        idle = started;
     }
     drain = write_all;
     for (;;) {
