@@ -41,7 +41,10 @@
 //    from 2^19 to 2^23; 2^15 and 2^17 here instead did no better.
 //  - BIG_RESIDUE_LIMBS: products of this many limbs (a b's) and more go by
 //    residues; below, an operand is cut in two. GMP itself takes products
-//    mod B^n + 1 by its transform only from some hundreds of limbs.
+//    mod B^n + 1 by its transform only from some hundreds of limbs. On 2
+//    threads (big_bench --products 2, AMD EPYC, idle), 2^15 bits each took
+//    0.96 of mpz_mul's time by residues (1024 limbs) and 0.78 cut in two;
+//    2^16, 0.73 either way; 2^17, 0.60 by residues and 0.75 cut in two.
 //  - BIG_SPINS: spins of a wait before it sleeps, 1.3 ms on an idle CPU
 //    here (AMD EPYC), 512 yields among them. 2^2^24-1 with -j2 took 3.96 s,
 //    as it did with 2^16 spins that never yielded.
@@ -52,7 +55,7 @@
 #define BIG_POINT_BITS (1 << 16)
 #endif
 #ifndef BIG_RESIDUE_LIMBS
-#define BIG_RESIDUE_LIMBS 1024
+#define BIG_RESIDUE_LIMBS 2048
 #endif
 enum { BIG_SPINS = 1 << 15 };
 
@@ -90,7 +93,15 @@ static std::condition_variable big_wake;
 static big_task *big_stack[BIG_STACK];
 static int big_stacked;                // under big_lock
 static std::atomic<int> big_waiting{0};  // big_stacked, read without the lock
+// Threads spinning for a task, helpers asleep for want of one, and posters
+// asleep until their tasks are done: a post wakes a sleeper only where the
+// spinners are fewer than the tasks, and a task done wakes only where a
+// poster sleeps. (Waking every sleeper at every post and every task done,
+// with 7 helpers, cost a product of 2^13 bits 4 times mpz_mul's time:
+// most helpers sleep there, as one task a product cannot keep them busy.)
+static std::atomic<int> big_spinning{0};
 static std::atomic<int> big_sleepers{0};
+static std::atomic<int> big_watchers{0};
 static std::atomic<bool> big_quit{false};
 static pthread_t big_threads[BIG_HELPERS];
 static int big_started;
@@ -100,27 +111,33 @@ static std::atomic<int> big_spare{0};
 // their products are split (a worker's walk in GMP, jobs.h, never is).
 static thread_local bool big_owner;
 
-// Wakes every sleeper. (The atomics are sequentially consistent: either a
-// sleeper is counted here or it sees what changed before it sleeps.)
+// Wakes every sleeper, for big_helpers_stop and for a poster whose tasks
+// are done. (The atomics are sequentially consistent: either a sleeper is
+// counted where it is read or it sees what changed before it sleeps.)
 static inline void big_wake_all(void)
 {
-    if (big_sleepers.load()) {
-        std::lock_guard<std::mutex> hold(big_lock);
-        big_wake.notify_all();
-    }
+    std::lock_guard<std::mutex> hold(big_lock);
+    big_wake.notify_all();
 }
 
 // Posts t for any thread to take; false where the stack is full.
 static inline bool big_post(big_task *t)
 {
+    int stacked;
     {
         std::lock_guard<std::mutex> hold(big_lock);
         if (big_stacked == BIG_STACK)
             return false;
-        big_stack[big_stacked++] = t;
-        big_waiting.store(big_stacked);
+        stacked = ++big_stacked;
+        big_stack[stacked - 1] = t;
+        big_waiting.store(stacked);
     }
-    big_wake_all();
+    // (Sleepers read first: one that stopped spinning is then no longer
+    // counted among the spinners.)
+    if (big_sleepers.load() + big_watchers.load() && big_spinning.load() < stacked) {
+        std::lock_guard<std::mutex> hold(big_lock);
+        big_wake.notify_one();
+    }
     return true;
 }
 
@@ -147,7 +164,7 @@ static inline void big_do(big_task *t)
 {
     if (memory_ran_out([t] { t->fn(t->arg); }))
         t->group->failed.store(true);
-    if (t->group->left.fetch_sub(1) == 1)
+    if (t->group->left.fetch_sub(1) == 1 && big_watchers.load())
         big_wake_all();
 }
 
@@ -156,27 +173,34 @@ static inline void big_do(big_task *t)
 template <typename D>
 static inline void big_work_until(D done, bool helper)
 {
+    std::atomic<int> &asleep = helper ? big_sleepers : big_watchers;
     unsigned spins = 0;
+    big_spinning++;
     while (!done()) {
         if (big_task *t = big_take()) {
+            big_spinning--;
             if (helper)
                 big_spare--;
             big_do(t);
             if (helper)
                 big_spare++;
+            big_spinning++;
             spins = 0;
         } else if (spins < BIG_SPINS) {
             pause_a_little(spins++);
         } else {
-            big_sleepers++;
+            big_spinning--;
+            asleep++;
             {
                 std::unique_lock<std::mutex> hold(big_lock);
                 big_wake.wait(hold, [&] { return done() || big_stacked > 0; });
             }
-            big_sleepers--;
+            asleep--;
+            big_spinning++;
             spins = 0;
         }
     }
+    big_spinning--;
 }
 
 static inline void big_helper_loop(void)

@@ -199,8 +199,8 @@ TEST(big_walks, word_block_is_that_many_single_steps)
 
 #ifdef BIG_RESIDUES
 // Products by residues (the long products of a walk on two threads)
-// against GMP's own, with a helper and without one: operands of 1 to 5000
-// limbs in every balance; all ones, a power of two, and operands whose
+// against GMP's own, with a helper and without one: operands of 1 to
+// 5 BIG_RESIDUE_LIMBS limbs in every balance; all ones, a power of two, and operands whose
 // residue mod B^n - 1 is 0 or a single limb (x = B^n s + t), where the
 // residue mod B^n - 1 is worked out without GMP's function for it.
 TEST(big_walks, products_by_residues_are_gmps)
@@ -214,7 +214,9 @@ TEST(big_walks, products_by_residues_are_gmps)
         num x, y, r, ref;
         int taken = 0;
         for (int i = 0; i < 400; i++) {
-            unsigned long xn = 1 + gmp_urandomm_ui(rs, 5000), yn = 1 + gmp_urandomm_ui(rs, i % 2 ? 5000 : 300);
+            // (sizes from the threshold, so that most products take it)
+            const unsigned long most = 5 * BIG_RESIDUE_LIMBS;
+            unsigned long xn = 1 + gmp_urandomm_ui(rs, most), yn = 1 + gmp_urandomm_ui(rs, i % 2 ? most : 300);
             switch (i % 5) {
             case 0:
                 mpz_rrandomb(x.v, rs, 64 * xn);
