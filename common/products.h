@@ -34,11 +34,12 @@
 //    build sets it low, so that starts of a few thousand bits take the
 //    threaded path.)
 //  - BIG_POINT_BITS: a product split by points (big_mul_points) has at
-//    most its bits / BIG_POINT_BITS parts, so three parts from 3 2^16 bits
-//    on. Against mpz_mul, balanced operands on 8 threads (big_bench
-//    --products 8, 9 cores of AMD EPYC shared with other work): 0.86 of
-//    its time at 2^16 bits each, 0.44 at 2^17, 0.25 at 2^18, 0.21-0.25
-//    from 2^19 to 2^23; 2^15 and 2^17 here instead did no better.
+//    most its bits / BIG_POINT_BITS parts, so three parts from 3 2^15 bits
+//    on. Against mpz_mul, balanced operands on 7 threads (big_bench
+//    --products 7, 7 idle cores of AMD EPYC), with 2^14, 2^15 and 2^16
+//    here: 2^16 bits each 0.55, 0.51 and 0.71 of its time; 2^17 0.34-0.39,
+//    0.34 and 0.42-0.44; 2^18 0.26-0.27, 0.25 and 0.25-0.26. Below 2^16
+//    bits each no choice did better than cutting in two.
 //  - BIG_RESIDUE_LIMBS: products of this many limbs (a b's) and more go by
 //    residues; below, an operand is cut in two. GMP itself takes products
 //    mod B^n + 1 by its transform only from some hundreds of limbs. On 2
@@ -52,7 +53,7 @@
 #define BIG_PAR_BITS (1 << 13)
 #endif
 #ifndef BIG_POINT_BITS
-#define BIG_POINT_BITS (1 << 16)
+#define BIG_POINT_BITS (1 << 15)
 #endif
 #ifndef BIG_RESIDUE_LIMBS
 #define BIG_RESIDUE_LIMBS 2048
