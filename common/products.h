@@ -811,11 +811,13 @@ static inline void big_fermat_mul(mp_limb_t *r, const mp_limb_t *a, const mp_lim
 // order, at the powers of omega^-1) leave the coefficients c_j of x y =
 // sum of c_j B^(s j); these are added at their places, each block of s
 // limbs of r from the three coefficients that reach it. Every step is
-// parts tasks of equal shares: the pieces' copying, each of the 2k levels
-// of butterflies (a product by a power of omega is a shift with the wrap
-// of 2^N = -1), the products, and the adding, whose tasks' carries out are
-// then brought in one after the other. The work, on one thread, is 1.15
-// to 1.3 times mpz_mul's from 2^20 bits each on. Scratch: 2K (n + 1) limbs,
+// spread on the threads, in parts tasks of equal shares: the pieces'
+// copying; the transforms and the products, in three steps of about
+// sqrt(K) items each (the levels of butterflies by columns and by rows of
+// the elements; a product by a power of omega is a shift with the wrap of
+// 2^N = -1); and the adding, whose tasks' carries out are then brought in
+// one after the other. The work, on one thread, is 1.15 to 1.3 times
+// mpz_mul's from 2^20 bits each on. Scratch: 2K (n + 1) limbs,
 // and 3 (n + 1) in each task, all from GMP's allocator, so that memory
 // that runs out ends the run as in big_each.
 struct big_plan {
@@ -898,34 +900,64 @@ static inline bool big_mul_transform(mpz_t r, const mpz_t a, const mpz_t b, int 
         for (size_t l = have; l < (size_t)w; l++)
             e[l] = 0;
     });
-    // Forward, both sequences at once: (u, v) -> (u + v, (u - v) omega^e),
-    // in blocks of 2 len, len from K/2 down to 1, e = j K / (2 len) for the
-    // j-th pair of a block (omega^(K / 2len) is a 2len-th root of 1).
-    for (size_t len = K / 2; len >= 1; len /= 2)
-        spread(K, [&](size_t t, mp_limb_t *diff, mp_limb_t *s2) {
-            size_t i = t % (K / 2), j = i % len;
-            mp_limb_t *u = (t < K / 2 ? X : Y) + ((i / len) * 2 * len + j) * w, *v = u + len * w;
-            big_fermat_sub(diff, u, v, n);
-            big_fermat_add(u, u, v, n);
-            big_fermat_shift(v, diff, (mp_bitcnt_t)j * (N / len), n, s2);
-        });
-    // The products, each divided by K.
-    spread(K, [&](size_t i, mp_limb_t *product, mp_limb_t *s2) {
-        big_fermat_mul(product, X + i * w, Y + i * w, n, fft, s2);
-        big_fermat_shift(X + i * w, product, 2 * N - (mp_bitcnt_t)k, n, s2);
+    // The butterflies of the level of blocks of 2 len, at an element `at`
+    // of the first half of its block, the j-th (j = at mod len): forward,
+    // (u, v) -> (u + v, (u - v) omega^e), e = j K / (2 len) (omega^(K /
+    // 2len) is a 2len-th root of 1), len from K/2 down to 1; inverse, (u, v)
+    // -> (u + v omega^-e, u - v omega^-e), len from 1 up to K/2.
+    auto forward = [&](mp_limb_t *e, size_t at, size_t len, mp_limb_t *diff, mp_limb_t *s2) {
+        mp_limb_t *u = e + at * w, *v = u + len * w;
+        big_fermat_sub(diff, u, v, n);
+        big_fermat_add(u, u, v, n);
+        big_fermat_shift(v, diff, (mp_bitcnt_t)(at % len) * (N / len), n, s2);
+    };
+    auto inverse = [&](size_t at, size_t len, mp_limb_t *turned, mp_limb_t *s2) {
+        mp_limb_t *u = X + at * w, *v = u + len * w;
+        if (at % len)
+            big_fermat_shift(turned, v, 2 * N - (mp_bitcnt_t)(at % len) * (N / len), n, s2);
+        else
+            mpn_copyi(turned, v, w);
+        big_fermat_sub(v, u, turned, n);
+        big_fermat_add(u, u, turned, n);
+    };
+    // The elements as rows of C = K / R, R = 2^ceil(k/2): the levels of
+    // blocks longer than a row pair elements of one column only, the others
+    // of one row only. So the forward transforms' first levels are a task
+    // for each column of each sequence; then each row's task does the
+    // forward's last levels in both, the products (each divided by K), and
+    // the inverse's first levels; and the inverse's last levels are a task
+    // for each column again. Three steps, not 2k, each of sqrt(K) tasks or
+    // so (a step's tasks wait for the slowest), and each task's elements
+    // at hand in the cache.
+    const size_t R = (size_t)1 << ((k + 1) / 2), C = K / R;
+    spread(2 * C, [&](size_t q, mp_limb_t *diff, mp_limb_t *s2) {
+        for (size_t len = K / 2; len >= C; len /= 2)
+            for (size_t at = 0; at < K; at += 2 * len)
+                for (size_t j = q % C; j < len; j += C)
+                    forward(q < C ? X : Y, at + j, len, diff, s2);
     });
-    // Inverse: (u, v) -> (u + v omega^-e, u - v omega^-e), len from 1 up.
-    for (size_t len = 1; len < K; len *= 2)
-        spread(K / 2, [&](size_t i, mp_limb_t *turned, mp_limb_t *s2) {
-            size_t j = i % len;
-            mp_limb_t *u = X + ((i / len) * 2 * len + j) * w, *v = u + len * w;
-            if (j)
-                big_fermat_shift(turned, v, 2 * N - (mp_bitcnt_t)j * (N / len), n, s2);
-            else
-                mpn_copyi(turned, v, w);
-            big_fermat_sub(v, u, turned, n);
-            big_fermat_add(u, u, turned, n);
-        });
+    spread(R, [&](size_t row, mp_limb_t *scratch, mp_limb_t *s2) {
+        size_t from = row * C;
+        for (mp_limb_t *e : {X, Y})
+            for (size_t len = C / 2; len >= 1; len /= 2)
+                for (size_t at = from; at < from + C; at += 2 * len)
+                    for (size_t j = 0; j < len; j++)
+                        forward(e, at + j, len, scratch, s2);
+        for (size_t i = from; i < from + C; i++) {
+            big_fermat_mul(scratch, X + i * w, Y + i * w, n, fft, s2);
+            big_fermat_shift(X + i * w, scratch, 2 * N - (mp_bitcnt_t)k, n, s2);
+        }
+        for (size_t len = 1; len < C; len *= 2)
+            for (size_t at = from; at < from + C; at += 2 * len)
+                for (size_t j = 0; j < len; j++)
+                    inverse(at + j, len, scratch, s2);
+    });
+    spread(C, [&](size_t c, mp_limb_t *turned, mp_limb_t *s2) {
+        for (size_t len = C; len < K; len *= 2)
+            for (size_t at = 0; at < K; at += 2 * len)
+                for (size_t j = c; j < len; j += C)
+                    inverse(at + j, len, turned, s2);
+    });
     // x y = sum of c_j B^(s j), c_j (in X) below B^(2s) 2^k: block j of r
     // is c_j's low s limbs, c_(j-1)'s next s, and c_(j-2)'s limb 2s above
     // them, with the carries of block j - 1.
