@@ -48,12 +48,13 @@
 //  - BIG_FFT_BITS, BIG_FFT_PARTS: products of BIG_FFT_BITS and more (a
 //    b's), on BIG_FFT_PARTS threads or more, go by the transform
 //    (big_mul_transform), whose work stays near one product's where the
-//    points split's is 1.6 to 2 times it. Against mpz_mul, balanced, on 8
-//    threads (taskset of 8 CPUs of AMD EPYC, shared): 2^20 bits each, 0.25
-//    to 0.31 of its time against the points split's 0.25; 2^21, 0.23 to
-//    0.26 against 0.27; 2^22, 0.19 to 0.20 against 0.25 to 0.33. On 3
-//    threads, 0.46 against 0.53 at 2^21 each; on 2, 0.64 against the
-//    residues' 0.56, so 2 threads keep the residues.
+//    points split's is 1.6 to 2 times it. Against mpz_mul, balanced
+//    (big_bench --products, taskset of CPUs of AMD EPYC, idle), by the
+//    transform and by points: on 8 threads, 2^18 bits each 0.30 and 0.27,
+//    2^19 0.19-0.21 and 0.21-0.22, 2^20 0.20 and 0.26, 2^22 0.16 and 0.25,
+//    2^24 0.15 and 0.25-0.27; on 4, 2^18 0.37 and 0.49, 2^22 0.32 and 0.49;
+//    on 3, 2^18 0.51 and 0.48, 2^19 0.39 and 0.44, 2^22 0.42 and 0.50. On 2
+//    threads the residues' 0.44-0.58 beat its 0.54-0.65.
 //  - BIG_FFT_SPREAD: the transform's least length is this many pieces a
 //    part, so that the parts' shares are about equal; from 2^19 bits each
 //    on, the length that its size calls for (big_mul_transform) is longer.
@@ -73,7 +74,7 @@
 #define BIG_POINT_BITS (1 << 16)
 #endif
 #ifndef BIG_FFT_BITS
-#define BIG_FFT_BITS (1 << 22)
+#define BIG_FFT_BITS (1 << 20)
 #endif
 #ifndef BIG_FFT_PARTS
 #define BIG_FFT_PARTS 3
@@ -724,8 +725,11 @@ static inline void big_fermat_sub(mp_limb_t *r, const mp_limb_t *a, const mp_lim
     }
 }
 
-// r = a 2^d mod F, 0 <= d < 2N (2^N = -1), with 2n limbs of scratch s;
-// r may be a.
+// r = a 2^d mod F, 0 <= d < 2N (2^N = -1), with n + 1 limbs of scratch
+// s; r not a. a 2^d = hi 2^N + lo, lo below 2^N: lo is shifted into r in
+// place, and hi, of some d / 64 + 1 limbs, subtracted from it, so that a
+// shift costs about one pass over n limbs (a shift into scratch and a fold
+// of 2n limbs cost a product of 2^22 bits each on 8 threads a tenth more).
 static inline void big_fermat_shift(mp_limb_t *r, const mp_limb_t *a, mp_bitcnt_t d, mp_size_t n, mp_limb_t *s)
 {
     mp_bitcnt_t bits = 64 * (mp_bitcnt_t)n;
@@ -740,17 +744,26 @@ static inline void big_fermat_shift(mp_limb_t *r, const mp_limb_t *a, mp_bitcnt_
         r[limbs] = (mp_limb_t)1 << within;
         negative = !negative;
     } else {
-        for (mp_size_t i = 0; i < limbs; i++)
-            s[i] = 0;
+        // lo: a's low n - limbs limbs, shifted, above `limbs` zeros; hi: the
+        // rest of a, shifted, with the bits shifted out of lo below them.
+        mp_limb_t out = 0;
         if (within)
-            s[limbs + n] = mpn_lshift(s + limbs, a, n, within);
-        else {
-            mpn_copyi(s + limbs, a, n);
-            s[limbs + n] = 0;
+            out = mpn_lshift(r + limbs, a, n - limbs, within);
+        else
+            mpn_copyi(r + limbs, a, n - limbs);
+        for (mp_size_t i = 0; i < limbs; i++)
+            r[i] = 0;
+        if (limbs) {
+            s[limbs] = within ? mpn_lshift(s, a + n - limbs, limbs, within) : 0;
+            if (!within)
+                mpn_copyi(s, a + n - limbs, limbs);
+            s[0] |= out;
+        } else {
+            s[0] = out;
         }
-        for (mp_size_t i = limbs + n + 1; i < 2 * n; i++)
-            s[i] = 0;
-        big_fermat_fold(r, s, n);
+        r[n] = 0;
+        if (mpn_sub(r, r, n, s, limbs + 1))  // lo - hi + 2^N held; F is one more
+            r[n] = mpn_add_1(r, r, n, 1);
     }
     if (negative)
         big_fermat_neg(r, n);

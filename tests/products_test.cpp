@@ -180,8 +180,8 @@ TEST(products, transform_elements_are_residues_mod_f)
             std::vector<mp_limb_t> a = limbs(values[i].v);
             for (mp_bitcnt_t d : {(mp_bitcnt_t)0, (mp_bitcnt_t)1, (mp_bitcnt_t)63, (mp_bitcnt_t)64, (mp_bitcnt_t)65,
                                   N - 1, N, N + 1, N + 64, 2 * N - 65, 2 * N - 1}) {
-                std::vector<mp_limb_t> r = a;
-                big_fermat_shift(r.data(), r.data(), d, n, scratch.data());
+                std::vector<mp_limb_t> r(n + 1, 12345);
+                big_fermat_shift(r.data(), a.data(), d, n, scratch.data());
                 mpz_mul_2exp(tmp.v, values[i].v, d);
                 check(r, tmp.v, "value " + std::to_string(i) + " shifted by " + std::to_string(d));
             }
