@@ -825,7 +825,7 @@ static inline void big_fermat_mul(mp_limb_t *r, const mp_limb_t *a, const mp_lim
 // sum of c_j B^(s j); these are added at their places, each block of s
 // limbs of r from the three coefficients that reach it. Every step is
 // spread on the threads, in parts tasks of equal shares: the pieces'
-// copying; the transforms and the products, in three steps of about
+// copying, the transforms and the products, in three steps of about
 // sqrt(K) items each (the levels of butterflies by columns and by rows of
 // the elements; a product by a power of omega is a shift with the wrap of
 // 2^N = -1); and the adding, whose tasks' carries out are then brought in
@@ -902,8 +902,8 @@ static inline bool big_mul_transform(mpz_t r, const mpz_t a, const mpz_t b, int 
         };
         big_each(tasks, task);
     };
-    // The pieces, and the zeros past them.
-    spread(2 * K, [&](size_t j, mp_limb_t *, mp_limb_t *) {
+    // Element j of X (j < K) or Y (j - K): the piece, and the zeros past it.
+    auto piece = [&](size_t j) {
         const mp_limb_t *from = j < K ? xd : yd;
         size_t limbs = j < K ? xn : yn, at = j % K * s;
         mp_limb_t *e = (j < K ? X : Y) + j % K * w;
@@ -912,7 +912,7 @@ static inline bool big_mul_transform(mpz_t r, const mpz_t a, const mpz_t b, int 
             mpn_copyi(e, from + at, (mp_size_t)have);
         for (size_t l = have; l < (size_t)w; l++)
             e[l] = 0;
-    });
+    };
     // The butterflies of the level of blocks of 2 len, at an element `at`
     // of the first half of its block, the j-th (j = at mod len): forward,
     // (u, v) -> (u + v, (u - v) omega^e), e = j K / (2 len) (omega^(K /
@@ -941,9 +941,11 @@ static inline bool big_mul_transform(mpz_t r, const mpz_t a, const mpz_t b, int 
     // the inverse's first levels; and the inverse's last levels are a task
     // for each column again. Three steps, not 2k, each of sqrt(K) tasks or
     // so (a step's tasks wait for the slowest), and each task's elements
-    // at hand in the cache.
+    // at hand in the cache; the pieces are copied in by their columns' tasks.
     const size_t R = (size_t)1 << ((k + 1) / 2), C = K / R;
     spread(2 * C, [&](size_t q, mp_limb_t *diff, mp_limb_t *s2) {
+        for (size_t i = q % C; i < K; i += C)
+            piece(q < C ? i : K + i);
         for (size_t len = K / 2; len >= C; len /= 2)
             for (size_t at = 0; at < K; at += 2 * len)
                 for (size_t j = q % C; j < len; j += C)
@@ -965,6 +967,7 @@ static inline bool big_mul_transform(mpz_t r, const mpz_t a, const mpz_t b, int 
                 for (size_t j = 0; j < len; j++)
                     inverse(at + j, len, scratch, s2);
     });
+    mpz_clear(yroom);  // so that r, made below, takes its room
     spread(C, [&](size_t c, mp_limb_t *turned, mp_limb_t *s2) {
         for (size_t len = C; len < K; len *= 2)
             for (size_t at = 0; at < K; at += 2 * len)
@@ -1003,7 +1006,7 @@ static inline bool big_mul_transform(mpz_t r, const mpz_t a, const mpz_t b, int 
         carries[task] += c;
     }
     mpz_limbs_finish(r, (mp_size_t)total);
-    mpz_clears(xroom, yroom, nullptr);
+    mpz_clear(xroom);
     return true;
 }
 
