@@ -45,16 +45,19 @@
 //    threads (big_bench --products 2, AMD EPYC, idle), 2^15 bits each took
 //    0.96 of mpz_mul's time by residues (1024 limbs) and 0.78 cut in two;
 //    2^16, 0.73 either way; 2^17, 0.60 by residues and 0.75 cut in two.
-//  - BIG_FFT_BITS, BIG_FFT_PARTS: products of BIG_FFT_BITS and more (a
-//    b's), on BIG_FFT_PARTS threads or more, go by the transform
-//    (big_mul_transform), whose work stays near one product's where the
-//    points split's is 1.6 to 2 times it. Against mpz_mul, balanced
-//    (big_bench --products, taskset of CPUs of AMD EPYC, idle), by the
-//    transform and by points: on 8 threads, 2^18 bits each 0.30 and 0.27,
-//    2^19 0.19-0.21 and 0.21-0.22, 2^20 0.20 and 0.26, 2^22 0.16 and 0.25,
-//    2^24 0.15 and 0.25-0.27; on 4, 2^18 0.37 and 0.49, 2^22 0.32 and 0.49;
-//    on 3, 2^18 0.51 and 0.48, 2^19 0.39 and 0.44, 2^22 0.42 and 0.50. On 2
-//    threads the residues' 0.44-0.58 beat its 0.54-0.65.
+//  - BIG_FFT_PART_BITS, BIG_FFT_PARTS: products of BIG_FFT_PART_BITS bits
+//    (a b's) and more for each of the threads free, BIG_FFT_PARTS or more,
+//    go by the transform (big_mul_transform), whose work stays near one
+//    product's where the points split's is 1.6 to 2 times it: the more
+//    threads, the longer the product where the transform's steps begin to
+//    beat the points' parts. Against mpz_mul, balanced (big_bench
+//    --products, taskset of CPUs of AMD EPYC, idle), by the transform and
+//    by points: on 8 threads, 2^17 bits each 0.42 and 0.37, 2^18 0.26 and
+//    0.26, 2^19 0.19 and 0.21, 2^20 0.19 and 0.25, 2^22 0.16 and 0.25,
+//    2^24 0.15 and 0.26; on 4, 2^17 0.48 and 0.53, 2^18 0.36 and 0.49,
+//    2^19 0.28 and 0.44, 2^22 0.31 and 0.48; on 3, 2^17 0.63 and 0.52,
+//    2^18 0.50 and 0.48, 2^19 0.38 and 0.43, 2^22 0.42 and 0.49. On 2
+//    threads the residues' 0.44-0.58 beat its 0.52-0.64 at every length.
 //  - BIG_FFT_SPREAD: the transform's least length is this many pieces a
 //    part, so that the parts' shares are about equal; from 2^19 bits each
 //    on, the length that its size calls for (big_mul_transform) is longer.
@@ -73,8 +76,8 @@
 #ifndef BIG_POINT_BITS
 #define BIG_POINT_BITS (1 << 16)
 #endif
-#ifndef BIG_FFT_BITS
-#define BIG_FFT_BITS (1 << 20)
+#ifndef BIG_FFT_PART_BITS
+#define BIG_FFT_PART_BITS (1 << 17)
 #endif
 #ifndef BIG_FFT_PARTS
 #define BIG_FFT_PARTS 3
@@ -1013,8 +1016,8 @@ static inline bool big_mul_transform(mpz_t r, const mpz_t a, const mpz_t b, int 
 // r = a b, r neither a nor b, as mpz_mul makes it. Where big_threaded: by
 // the transform (big_mul_transform) spread on the helpers spare and this
 // thread, where these are BIG_FFT_PARTS or more, the product of
-// BIG_FFT_BITS or more, and the shorter operand a quarter of the longer at
-// least; else in as many parts as there are helpers spare and this thread,
+// BIG_FFT_PART_BITS for each or more, and the shorter operand a quarter of
+// the longer at least; else in as many parts as there are helpers spare and this thread,
 // where that is three or more (big_mul_points); else by residues side by side, where the
 // product is long enough; else the longer operand is cut in two, read in
 // place, and its halves multiplied side by side: each half's product
@@ -1030,7 +1033,8 @@ static inline void big_mul(mpz_t r, const mpz_t a, const mpz_t b)
     size_t most = (mpz_size(a) + mpz_size(b)) * 64 / BIG_POINT_BITS;
     int parts = big_free() + 1;
     size_t total = mpz_size(a) + mpz_size(b), shorter = mpz_size(a) < mpz_size(b) ? mpz_size(a) : mpz_size(b);
-    if (parts >= BIG_FFT_PARTS && total * 64 >= BIG_FFT_BITS && 4 * shorter >= total - shorter &&
+    int spread = parts < BIG_PARTS ? parts : BIG_PARTS;
+    if (parts >= BIG_FFT_PARTS && total * 64 >= (size_t)BIG_FFT_PART_BITS * spread && 4 * shorter >= total - shorter &&
         big_mul_transform(r, a, b, parts))
         return;
     if (parts >= 3 && big_mul_points(r, a, b, (size_t)parts < most ? parts : (int)most))

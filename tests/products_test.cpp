@@ -55,8 +55,8 @@ struct product_case {
 };
 
 // Lengths on and across every threshold of the split (BIG_PAR_BITS in each
-// operand, BIG_RESIDUE_LIMBS, BIG_POINT_BITS and BIG_FFT_BITS in the
-// product), balanced and far from it,
+// operand, BIG_RESIDUE_LIMBS, BIG_POINT_BITS and, for 3, 8 and 16
+// threads, BIG_FFT_PART_BITS in the product), balanced and far from it,
 // and some long enough for GMP's transform.
 std::vector<product_case> product_cases(void)
 {
@@ -77,10 +77,12 @@ std::vector<product_case> product_cases(void)
         cases.push_back({n, n, RANDOM, RANDOM});
     cases.push_back({60000, par + 1, RANDOM, RANDOM});  // one piece of y: x's pieces by y
     cases.push_back({65537, 65537, RANDOM, RANDOM});
-    const size_t transform = BIG_FFT_BITS / 128;  // balanced, where the transform begins
-    for (size_t n : {transform - 1, transform})
-        cases.push_back({n, n, RANDOM, RANDOM});
-    cases.push_back({4 * transform, transform, ALL_ONES, ALL_ONES});  // the most unbalanced it takes
+    for (size_t threads : {3, 8, 16}) {
+        const size_t transform = BIG_FFT_PART_BITS * threads / 128;  // balanced, where the transform begins
+        for (size_t n : {transform - 1, transform})
+            cases.push_back({n, n, RANDOM, RANDOM});
+        cases.push_back({4 * transform, transform, ALL_ONES, ALL_ONES});  // the most unbalanced it takes
+    }
     return cases;
 }
 
@@ -212,17 +214,17 @@ TEST(products, transform_elements_are_residues_mod_f)
 }
 
 // The transform's products against GMP's, with its tasks on 1, 2, 3, 8 and
-// 16 threads: lengths from a limb to past BIG_FFT_BITS, far from balanced,
-// each kind of operand; and all ones in pieces all full, where the middle
-// coefficient is (K/2) (B^s - 1)^2, next to its bound, at the largest
-// piece counts each thread count takes (and one long enough that the
-// products mod F are GMP's).
+// 16 threads: lengths from a limb to past where big_mul takes it on 8
+// threads, far from balanced, each kind of operand; and all ones in pieces
+// all full, where the middle coefficient is (K/2) (B^s - 1)^2, next to its
+// bound, at the largest piece counts each thread count takes (and one long
+// enough that the products mod F are GMP's).
 TEST(products, transform_is_gmps)
 {
     gmp_randstate_t rs;
     gmp_randinit_default(rs);
     gmp_randseed_ui(rs, 9);
-    const size_t at = BIG_FFT_BITS / 128;  // balanced, where big_mul takes it
+    const size_t at = BIG_FFT_PART_BITS * 8 / 128;  // balanced, where big_mul takes it on 8 threads
     std::vector<product_case> cases = {{1, 1, RANDOM, RANDOM},       {7, 2, ALL_ONES, ALL_ONES},
                                        {at - 1, at - 1, RANDOM, RANDOM}, {at, at, ALL_ONES, ALL_ONES},
                                        {at + 1, at, SPARSE, SPARSE},     {at, at / 4, RANDOM, POWER_OF_TWO},
