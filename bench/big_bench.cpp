@@ -6,7 +6,10 @@
 // With --products, the products of a walk instead: big_mul (products.h) on
 // THREADS threads against mpz_mul, for two random operands of 2^13 to
 // 2^MOST bits each (a walk's products are about balanced), medians of
-// runs that take at least 0.2 s in all; the split's thresholds are
+// runs that take at least 0.2 s in all; and, beside big_mul's own choice,
+// the ways it chooses among on as many threads: by points (big_mul_points)
+// and by the transform (big_mul_transform), each against mpz_mul too (0
+// where the way does not take the product). The split's thresholds are
 // chosen by these.
 //
 //   big_bench DIGITS [RUNS] [--plain]
@@ -69,7 +72,8 @@ static int products(int threads, int most)
     gmp_randinit_default(rs);
     gmp_randseed_ui(rs, 1);
     big_helpers_start_exactly(threads - 1);
-    printf("bits, mpz_mul ms, big_mul ms on %d threads (%d helpers), ratio\n", threads, big_started);
+    printf("bits, mpz_mul ms, big_mul ms on %d threads (%d helpers), ratio, by points, by the transform\n", threads,
+           big_started);
     mpz_t x, y, r, ref;
     mpz_inits(x, y, r, ref, nullptr);
     for (int e = 13; e <= most; e++) {
@@ -81,7 +85,19 @@ static int products(int threads, int most)
             fprintf(stderr, "big_bench: products differ at 2^%d bits\n", e);
             return 1;
         }
-        printf("2^%d, %.4f, %.4f, %.3f\n", e, plain, split, split / plain);
+        // each way's time, or 0 where it does not take the product
+        auto way = [&](auto f) {
+            bool taken = true;
+            double t = time_ms([&] { taken = f(); });
+            if (taken && mpz_cmp(r, ref) != 0) {
+                fprintf(stderr, "big_bench: products differ at 2^%d bits\n", e);
+                exit(1);
+            }
+            return taken ? t / plain : 0;
+        };
+        double points = way([&] { return big_mul_points(r, x, y, threads); });
+        double transform = way([&] { return big_mul_transform(r, x, y, threads); });
+        printf("2^%d, %.4f, %.4f, %.3f, %.3f, %.3f\n", e, plain, split, split / plain, points, transform);
     }
     big_helpers_stop();
     mpz_clears(x, y, r, ref, nullptr);

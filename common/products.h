@@ -46,6 +46,28 @@
 //    threads (big_bench --products 2, AMD EPYC, idle), 2^15 bits each took
 //    0.96 of mpz_mul's time by residues (1024 limbs) and 0.78 cut in two;
 //    2^16, 0.73 either way; 2^17, 0.60 by residues and 0.75 cut in two.
+//  - BIG_FFT_PART_BITS, BIG_FFT_PARTS: products of BIG_FFT_PART_BITS bits
+//    (a b's) and more for each of the threads free, BIG_FFT_PARTS or more,
+//    go by the transform (big_mul_transform), whose work stays near one
+//    product's where the points split's is 1.6 to 2 times it: the more
+//    threads, the longer the product where the transform's steps begin to
+//    beat the points' parts. Against mpz_mul, balanced (big_bench
+//    --products, taskset of CPUs of AMD EPYC, idle), by the transform and
+//    by points: on 8 threads, 2^17 bits each 0.42 and 0.37, 2^18 0.26 and
+//    0.26, 2^19 0.19 and 0.21, 2^20 0.19 and 0.25, 2^22 0.16 and 0.25,
+//    2^24 0.15 and 0.26; on 4, 2^17 0.48 and 0.53, 2^18 0.36 and 0.49,
+//    2^19 0.28 and 0.44, 2^22 0.31 and 0.48; on 3, 2^17 0.63 and 0.52,
+//    2^18 0.50 and 0.48, 2^19 0.38 and 0.43, 2^22 0.42 and 0.49. On 2
+//    threads the residues' 0.44-0.58 beat its 0.52-0.64 at every length.
+//  - BIG_FFT_SPREAD: the transform's least length is this many pieces a
+//    part, so that the parts' shares are about equal; from 2^19 bits each
+//    on, the length that its size calls for (big_mul_transform) is longer.
+//  - BIG_FFT_MODF_LIMBS: the transform's products mod 2^N + 1 of this
+//    many limbs and more are GMP's own by its transform (where
+//    BIG_RESIDUES), shorter ones mpn_mul_n's and a fold. On one thread,
+//    against mpz_mul: 2^22 bits each (257 limbs mod 2^N + 1), 1.25 by
+//    mpn_mul_n, 1.45 by GMP's transform; 2^24 (513 limbs), 1.30 and 1.20;
+//    2^25 (513), 1.25 and 1.15.
 //  - BIG_SPINS: spins of a wait before it sleeps, 1.3 ms on an idle CPU
 //    here (AMD EPYC), 512 yields among them. 2^2^24-1 with -j2 took 3.96 s,
 //    as it did with 2^16 spins that never yielded.
@@ -54,6 +76,18 @@
 #endif
 #ifndef BIG_POINT_BITS
 #define BIG_POINT_BITS (1 << 15)
+#endif
+#ifndef BIG_FFT_PART_BITS
+#define BIG_FFT_PART_BITS (1 << 17)
+#endif
+#ifndef BIG_FFT_PARTS
+#define BIG_FFT_PARTS 3
+#endif
+#ifndef BIG_FFT_SPREAD
+#define BIG_FFT_SPREAD 4
+#endif
+#ifndef BIG_FFT_MODF_LIMBS
+#define BIG_FFT_MODF_LIMBS 512
 #endif
 #ifndef BIG_RESIDUE_LIMBS
 #define BIG_RESIDUE_LIMBS 2048
@@ -644,9 +678,348 @@ static inline bool big_mul_points(mpz_t r, const mpz_t a, const mpz_t b, int par
     return true;
 }
 
-// r = a b, r neither a nor b, as mpz_mul makes it. Where big_threaded: in
-// as many parts as there are helpers spare and this thread, where that is
-// three or more (big_mul_points); else by residues side by side, where the
+// The product by a transform of our own (Schonhage and Strassen's outer
+// level), whose every step is spread on the threads: the points split does
+// 1.6 to 2 times one product's work at these lengths, and GMP's own
+// transform runs on one thread. Elements of R = Z/(F), F = 2^N + 1, N = 64
+// n, are n + 1 limbs, from 0 to 2^N (the top limb 1 only for 2^N, which is
+// -1), as GMP's products mod F give them back.
+
+// {r, n + 1} = {t, 2n} mod F: the low half less the high one (2^N = -1),
+// plus F where that is below 0. r may be t.
+static inline void big_fermat_fold(mp_limb_t *r, const mp_limb_t *t, mp_size_t n)
+{
+    mp_limb_t borrow = mpn_sub_n(r, t, t + n, n);
+    r[n] = 0;
+    if (borrow)  // lo - hi + 2^N held; F is one more
+        r[n] = mpn_add_1(r, r, n, 1);
+}
+
+// r = -r mod F.
+static inline void big_fermat_neg(mp_limb_t *r, mp_size_t n)
+{
+    if (mpn_zero_p(r, n + 1))
+        return;
+    // 0 - r is below 0: held as B^(n+1) - r, and F added as for big_fermat_sub
+    mpn_neg(r, r, n + 1);
+    mpn_add_1(r, r, n + 1, 1);
+    r[n] += 1;
+}
+
+// r = a + b mod F; r may be either.
+static inline void big_fermat_add(mp_limb_t *r, const mp_limb_t *a, const mp_limb_t *b, mp_size_t n)
+{
+    mpn_add_n(r, a, b, n + 1);
+    mp_limb_t top = r[n];  // at most 2: each 2^N = -1
+    if (top == 0)
+        return;
+    r[n] = 0;
+    if (mpn_sub_1(r, r, n, top))
+        r[n] = mpn_add_1(r, r, n, 1);
+}
+
+// r = a - b mod F; r may be either.
+static inline void big_fermat_sub(mp_limb_t *r, const mp_limb_t *a, const mp_limb_t *b, mp_size_t n)
+{
+    // a - b >= -2^N: below 0 it is held as B^(n+1) + a - b, and adding F,
+    // 1 and then 2^N, lands on a - b + F, which is at most 2^N.
+    if (mpn_sub_n(r, a, b, n + 1)) {
+        mpn_add_1(r, r, n + 1, 1);
+        r[n] += 1;
+    }
+}
+
+// r = a 2^d mod F, 0 <= d < 2N (2^N = -1), with n + 1 limbs of scratch
+// s; r not a. a 2^d = hi 2^N + lo, lo below 2^N: lo is shifted into r in
+// place, and hi, of some d / 64 + 1 limbs, subtracted from it, so that a
+// shift costs about one pass over n limbs (a shift into scratch and a fold
+// of 2n limbs cost a product of 2^22 bits each on 8 threads a tenth more).
+static inline void big_fermat_shift(mp_limb_t *r, const mp_limb_t *a, mp_bitcnt_t d, mp_size_t n, mp_limb_t *s)
+{
+    mp_bitcnt_t bits = 64 * (mp_bitcnt_t)n;
+    bool negative = d >= bits;
+    if (negative)
+        d -= bits;
+    mp_size_t limbs = (mp_size_t)(d / 64);
+    unsigned within = (unsigned)(d % 64);
+    if (a[n]) {  // a = -1: the result is -2^d
+        for (mp_size_t i = 0; i <= n; i++)
+            r[i] = 0;
+        r[limbs] = (mp_limb_t)1 << within;
+        negative = !negative;
+    } else {
+        // lo: a's low n - limbs limbs, shifted, above `limbs` zeros; hi: the
+        // rest of a, shifted, with the bits shifted out of lo below them.
+        mp_limb_t out = 0;
+        if (within)
+            out = mpn_lshift(r + limbs, a, n - limbs, within);
+        else
+            mpn_copyi(r + limbs, a, n - limbs);
+        for (mp_size_t i = 0; i < limbs; i++)
+            r[i] = 0;
+        if (limbs) {
+            s[limbs] = within ? mpn_lshift(s, a + n - limbs, limbs, within) : 0;
+            if (!within)
+                mpn_copyi(s, a + n - limbs, limbs);
+            s[0] |= out;
+        } else {
+            s[0] = out;
+        }
+        r[n] = 0;
+        if (mpn_sub(r, r, n, s, limbs + 1))  // lo - hi + 2^N held; F is one more
+            r[n] = mpn_add_1(r, r, n, 1);
+    }
+    if (negative)
+        big_fermat_neg(r, n);
+}
+
+// r = a b mod F (r neither), with 2n limbs of scratch s: by GMP's own
+// product mod F where `fft` is its transform's k for n (n a multiple of
+// 2^fft), else by mpn_mul_n and a fold.
+static inline void big_fermat_mul(mp_limb_t *r, const mp_limb_t *a, const mp_limb_t *b, mp_size_t n, int fft,
+                                  mp_limb_t *s)
+{
+#ifdef BIG_RESIDUES
+    if (fft) {
+        mp_size_t an = n + 1, bn = n + 1;
+        while (an > 0 && a[an - 1] == 0)
+            an--;
+        while (bn > 0 && b[bn - 1] == 0)
+            bn--;
+        if (an == 0 || bn == 0) {
+            for (mp_size_t i = 0; i <= n; i++)
+                r[i] = 0;
+            return;
+        }
+        r[n] = __gmpn_mul_fft(r, n, a, an, b, bn, fft);
+        return;
+    }
+#else
+    (void)fft;
+#endif
+    if (a[n] || b[n]) {  // one is -1
+        mpn_copyi(r, a[n] ? b : a, n + 1);
+        big_fermat_neg(r, n);
+        return;
+    }
+    mpn_mul_n(s, a, b, n);
+    big_fermat_fold(r, s, n);
+}
+
+// r = a b, r neither a nor b, by a cyclic convolution of length K = 2^k
+// over R = Z/(F), F = 2^N + 1, N = 64 n, spread on `parts` threads
+// (big_each, parts <= BIG_PARTS); false, r untouched, where a or b is 0.
+// The lengths are big_transform_plan's. K is a power of two, at least 16
+// and BIG_FFT_SPREAD a part, and at least 2^((e - 2) / 2) for a product
+// of 2^e bits or more: one thread's time, against mpz_mul's, was least
+// there (2^22 bits each, AMD EPYC: 1.32 of it at K = 2^8, 1.19 at 2^10,
+// 1.21 at 2^11, 1.39 at 2^12; 2^24 each, 1.15 at 2^11; and so at every
+// size from 2^19 to 2^24 bits each, the best K or the next). The longer
+// operand x is cut into px pieces of s limbs, the other, y, into py, px +
+// py - 1 <= K, so that the cyclic product of the two sequences, padded
+// with zeros to K, is the plain one; a coefficient is below min(px, py)
+// B^2s <= 2^(128s + k), so that n >= 2s + 1 holds it whole, rounded up so
+// that omega = 2^(2N/K) is a K-th root of 1 in R (2N/K whole), and to a
+// length that GMP's product mod F takes (from BIG_FFT_MODF_LIMBS on, where
+// BIG_RESIDUES). Both sequences' forward transforms (Gentleman and Sande's,
+// in place: their values at the powers of omega, in bit-reversed order),
+// the K products mod F, each divided by K there (a shift: 2^-k = 2^(2N -
+// k)), and the inverse transform (Cooley and Tukey's, from bit-reversed
+// order, at the powers of omega^-1) leave the coefficients c_j of x y =
+// sum of c_j B^(s j); these are added at their places, each block of s
+// limbs of r from the three coefficients that reach it. Every step is
+// spread on the threads, in parts tasks of equal shares: the pieces'
+// copying, the transforms and the products, in three steps of about
+// sqrt(K) items each (the levels of butterflies by columns and by rows of
+// the elements; a product by a power of omega is a shift with the wrap of
+// 2^N = -1); and the adding, whose tasks' carries out are then brought in
+// one after the other. The work, on one thread, is 1.15 to 1.3 times
+// mpz_mul's from 2^20 bits each on. Scratch: 2K (n + 1) limbs,
+// and 3 (n + 1) in each task, all from GMP's allocator, so that memory
+// that runs out ends the run as in big_each.
+struct big_plan {
+    int k;        // K = 2^k
+    size_t s;     // limbs a piece
+    mp_size_t n;  // N = 64 n
+    int fft;      // GMP's k for its products mod F, or 0: mpn_mul_n and a fold
+};
+
+// big_mul_transform's lengths for operands of xn >= yn > 0 limbs on parts
+// threads.
+static inline big_plan big_transform_plan(size_t xn, size_t yn, int parts)
+{
+    big_plan p;
+    int bits = 0;
+    for (p.k = 4; (1 << p.k) < BIG_FFT_SPREAD * parts;)
+        p.k++;
+    for (size_t t = 64 * (xn + yn); t > 1; t /= 2)
+        bits++;
+    if (p.k < (bits - 2) / 2)
+        p.k = (bits - 2) / 2;
+    size_t K = (size_t)1 << p.k;
+    for (p.s = (xn + yn) / (K + 1) + 1;; p.s += p.s / 64 + 1)
+        if ((xn + p.s - 1) / p.s + (yn + p.s - 1) / p.s - 1 <= K)
+            break;
+    mp_size_t align = K > 128 ? (mp_size_t)(K / 128) : 1;
+    p.n = (mp_size_t)(2 * p.s + 1);
+    p.fft = 0;
+#ifdef BIG_RESIDUES
+    if (p.n >= BIG_FFT_MODF_LIMBS) {
+        p.fft = __gmpn_fft_best_k(p.n, 0);
+        align = align > ((mp_size_t)1 << p.fft) ? align : (mp_size_t)1 << p.fft;
+    }
+#endif
+    p.n = (p.n + align - 1) / align * align;
+    return p;
+}
+
+static inline bool big_mul_transform(mpz_t r, const mpz_t a, const mpz_t b, int parts)
+{
+    const __mpz_struct *x = mpz_size(a) >= mpz_size(b) ? a : b, *y = x == a ? b : a;
+    size_t xn = mpz_size(x), yn = mpz_size(y);
+    if (yn == 0)
+        return false;
+    parts = parts < 1 ? 1 : parts < BIG_PARTS ? parts : BIG_PARTS;
+    const big_plan plan = big_transform_plan(xn, yn, parts);
+    const int k = plan.k, fft = plan.fft;
+    const size_t K = (size_t)1 << k, s = plan.s;
+    const mp_size_t n = plan.n;
+    mp_size_t w = n + 1;  // limbs an element
+    mp_bitcnt_t N = 64 * (mp_bitcnt_t)n;
+    mpz_t xroom, yroom;
+    mpz_inits(xroom, yroom, nullptr);
+    mp_limb_t *X = mpz_limbs_write(xroom, (mp_size_t)K * w), *Y = mpz_limbs_write(yroom, (mp_size_t)K * w);
+    const mp_limb_t *xd = mpz_limbs_read(x), *yd = mpz_limbs_read(y);
+
+    // f(j, scratch) for each j in [0, count), in parts tasks of equal share,
+    // each with 3n + 3 limbs of scratch of its own: an element, and the 2n
+    // of a shift or a product.
+    auto spread = [&](size_t count, auto f) {
+        int tasks = (size_t)parts < count ? parts : (int)count;
+        auto task = [&](int i) {
+            mpz_t room;
+            mpz_init(room);
+            mp_limb_t *scratch = mpz_limbs_write(room, 3 * w);
+            for (size_t j = count * i / tasks; j < count * (i + 1) / tasks; j++)
+                f(j, scratch, scratch + w);
+            mpz_clear(room);
+        };
+        big_each(tasks, task);
+    };
+    // Element j of X (j < K) or Y (j - K): the piece, and the zeros past it.
+    auto piece = [&](size_t j) {
+        const mp_limb_t *from = j < K ? xd : yd;
+        size_t limbs = j < K ? xn : yn, at = j % K * s;
+        mp_limb_t *e = (j < K ? X : Y) + j % K * w;
+        size_t have = at >= limbs ? 0 : limbs - at < s ? limbs - at : s;
+        if (have)
+            mpn_copyi(e, from + at, (mp_size_t)have);
+        for (size_t l = have; l < (size_t)w; l++)
+            e[l] = 0;
+    };
+    // The butterflies of the level of blocks of 2 len, at an element `at`
+    // of the first half of its block, the j-th (j = at mod len): forward,
+    // (u, v) -> (u + v, (u - v) omega^e), e = j K / (2 len) (omega^(K /
+    // 2len) is a 2len-th root of 1), len from K/2 down to 1; inverse, (u, v)
+    // -> (u + v omega^-e, u - v omega^-e), len from 1 up to K/2.
+    auto forward = [&](mp_limb_t *e, size_t at, size_t len, mp_limb_t *diff, mp_limb_t *s2) {
+        mp_limb_t *u = e + at * w, *v = u + len * w;
+        big_fermat_sub(diff, u, v, n);
+        big_fermat_add(u, u, v, n);
+        big_fermat_shift(v, diff, (mp_bitcnt_t)(at % len) * (N / len), n, s2);
+    };
+    auto inverse = [&](size_t at, size_t len, mp_limb_t *turned, mp_limb_t *s2) {
+        mp_limb_t *u = X + at * w, *v = u + len * w;
+        if (at % len)
+            big_fermat_shift(turned, v, 2 * N - (mp_bitcnt_t)(at % len) * (N / len), n, s2);
+        else
+            mpn_copyi(turned, v, w);
+        big_fermat_sub(v, u, turned, n);
+        big_fermat_add(u, u, turned, n);
+    };
+    // The elements as rows of C = K / R, R = 2^ceil(k/2): the levels of
+    // blocks longer than a row pair elements of one column only, the others
+    // of one row only. So the forward transforms' first levels are a task
+    // for each column of each sequence; then each row's task does the
+    // forward's last levels in both, the products (each divided by K), and
+    // the inverse's first levels; and the inverse's last levels are a task
+    // for each column again. Three steps, not 2k, each of sqrt(K) tasks or
+    // so (a step's tasks wait for the slowest), and each task's elements
+    // at hand in the cache; the pieces are copied in by their columns' tasks.
+    const size_t R = (size_t)1 << ((k + 1) / 2), C = K / R;
+    spread(2 * C, [&](size_t q, mp_limb_t *diff, mp_limb_t *s2) {
+        for (size_t i = q % C; i < K; i += C)
+            piece(q < C ? i : K + i);
+        for (size_t len = K / 2; len >= C; len /= 2)
+            for (size_t at = 0; at < K; at += 2 * len)
+                for (size_t j = q % C; j < len; j += C)
+                    forward(q < C ? X : Y, at + j, len, diff, s2);
+    });
+    spread(R, [&](size_t row, mp_limb_t *scratch, mp_limb_t *s2) {
+        size_t from = row * C;
+        for (mp_limb_t *e : {X, Y})
+            for (size_t len = C / 2; len >= 1; len /= 2)
+                for (size_t at = from; at < from + C; at += 2 * len)
+                    for (size_t j = 0; j < len; j++)
+                        forward(e, at + j, len, scratch, s2);
+        for (size_t i = from; i < from + C; i++) {
+            big_fermat_mul(scratch, X + i * w, Y + i * w, n, fft, s2);
+            big_fermat_shift(X + i * w, scratch, 2 * N - (mp_bitcnt_t)k, n, s2);
+        }
+        for (size_t len = 1; len < C; len *= 2)
+            for (size_t at = from; at < from + C; at += 2 * len)
+                for (size_t j = 0; j < len; j++)
+                    inverse(at + j, len, scratch, s2);
+    });
+    mpz_clear(yroom);  // so that r, made below, takes its room
+    spread(C, [&](size_t c, mp_limb_t *turned, mp_limb_t *s2) {
+        for (size_t len = C; len < K; len *= 2)
+            for (size_t at = 0; at < K; at += 2 * len)
+                for (size_t j = c; j < len; j += C)
+                    inverse(at + j, len, turned, s2);
+    });
+    // x y = sum of c_j B^(s j), c_j (in X) below B^(2s) 2^k: block j of r
+    // is c_j's low s limbs, c_(j-1)'s next s, and c_(j-2)'s limb 2s above
+    // them, with the carries of block j - 1.
+    size_t total = xn + yn, blocks = (total + s - 1) / s;
+    mp_limb_t *d = mpz_limbs_write(r, (mp_size_t)(blocks * s));
+    int tasks = (size_t)parts < blocks ? parts : (int)blocks;
+    mp_limb_t carries[BIG_PARTS];
+    auto add = [&](int task) {
+        mp_limb_t carry = 0;
+        for (size_t j = blocks * task / tasks; j < blocks * (task + 1) / tasks; j++) {
+            mp_limb_t *to = d + j * s, in = carry;
+            carry = 0;
+            if (j < K)
+                mpn_copyi(to, X + j * w, (mp_size_t)s);
+            else
+                for (size_t l = 0; l < s; l++)
+                    to[l] = 0;
+            if (j >= 1)
+                carry += mpn_add_n(to, to, X + (j - 1) * w + s, (mp_size_t)s);
+            if (j >= 2)
+                carry += mpn_add_1(to, to, (mp_size_t)s, X[(j - 2) * w + 2 * s]);
+            carry += mpn_add_1(to, to, (mp_size_t)s, in);
+        }
+        carries[task] = carry;
+    };
+    big_each(tasks, add);
+    for (int task = 1; task < tasks; task++) {
+        size_t at = blocks * task / tasks * s, end = blocks * (task + 1) / tasks * s;
+        mp_limb_t c = mpn_add_1(d + at, d + at, (mp_size_t)(end - at), carries[task - 1]);
+        carries[task] += c;
+    }
+    mpz_limbs_finish(r, (mp_size_t)total);
+    mpz_clear(xroom);
+    return true;
+}
+
+// r = a b, r neither a nor b, as mpz_mul makes it. Where big_threaded: by
+// the transform (big_mul_transform) spread on the helpers spare and this
+// thread, where these are BIG_FFT_PARTS or more, the product of
+// BIG_FFT_PART_BITS for each or more, and the shorter operand a quarter of
+// the longer at least; else in as many parts as there are helpers spare and this thread,
+// where that is three or more (big_mul_points); else by residues side by side, where the
 // product is long enough; else the longer operand is cut in two, read in
 // place, and its halves multiplied side by side: each half's product
 // costs well over half the whole one's, but the two run at once.
@@ -660,6 +1033,11 @@ static inline void big_mul(mpz_t r, const mpz_t a, const mpz_t b)
     // (big_free may be below 0: more tasks posted than helpers spare.)
     size_t most = (mpz_size(a) + mpz_size(b)) * 64 / BIG_POINT_BITS;
     int parts = big_free() + 1;
+    size_t total = mpz_size(a) + mpz_size(b), shorter = mpz_size(a) < mpz_size(b) ? mpz_size(a) : mpz_size(b);
+    int spread = parts < BIG_PARTS ? parts : BIG_PARTS;
+    if (parts >= BIG_FFT_PARTS && total * 64 >= (size_t)BIG_FFT_PART_BITS * spread && 4 * shorter >= total - shorter &&
+        big_mul_transform(r, a, b, parts))
+        return;
     if (parts >= 3 && big_mul_points(r, a, b, (size_t)parts < most ? parts : (int)most))
         return;
     if (big_mul_residues(r, a, b))

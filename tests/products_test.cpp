@@ -55,7 +55,8 @@ struct product_case {
 };
 
 // Lengths on and across every threshold of the split (BIG_PAR_BITS in each
-// operand, BIG_RESIDUE_LIMBS and BIG_POINT_BITS in the product), balanced and far from it,
+// operand, BIG_RESIDUE_LIMBS, BIG_POINT_BITS and, for 3, 8 and 16
+// threads, BIG_FFT_PART_BITS in the product), balanced and far from it,
 // and some long enough for GMP's transform.
 std::vector<product_case> product_cases(void)
 {
@@ -76,6 +77,12 @@ std::vector<product_case> product_cases(void)
         cases.push_back({n, n, RANDOM, RANDOM});
     cases.push_back({60000, par + 1, RANDOM, RANDOM});  // one piece of y: x's pieces by y
     cases.push_back({65537, 65537, RANDOM, RANDOM});
+    for (size_t threads : {3, 8, 16}) {
+        const size_t transform = BIG_FFT_PART_BITS * threads / 128;  // balanced, where the transform begins
+        for (size_t n : {transform - 1, transform})
+            cases.push_back({n, n, RANDOM, RANDOM});
+        cases.push_back({4 * transform, transform, ALL_ONES, ALL_ONES});  // the most unbalanced it takes
+    }
     return cases;
 }
 
@@ -123,6 +130,153 @@ TEST(products, split_by_points_is_gmps)
         EXPECT_FALSE(big_mul_points(r.v, x.v, y.v, 2));
         EXPECT_EQ(mpz_cmp_ui(r.v, 7), 0);
     }
+    gmp_randclear(rs);
+}
+
+// The arithmetic mod F = 2^N + 1 of the transform's elements, against
+// GMP's in whole numbers: every value's kind (0, 1, -1 = 2^N, 2^N - 1,
+// random), shifts by every kind of count up to 2N, and the products both
+// ways (mpn_mul_n and a fold, and GMP's own mod F where BIG_RESIDUES).
+TEST(products, transform_elements_are_residues_mod_f)
+{
+    gmp_randstate_t rs;
+    gmp_randinit_default(rs);
+    gmp_randseed_ui(rs, 8);
+    struct length {
+        mp_size_t n;
+        int fft;
+    };
+    std::vector<length> lengths = {{3, 0}, {8, 0}};
+#ifdef BIG_RESIDUES
+    lengths.push_back({BIG_FFT_MODF_LIMBS, __gmpn_fft_best_k(BIG_FFT_MODF_LIMBS, 0)});
+    ASSERT_EQ(BIG_FFT_MODF_LIMBS % ((mp_size_t)1 << lengths.back().fft), 0);
+#endif
+    for (const length &l : lengths) {
+        const mp_size_t n = l.n;
+        const mp_bitcnt_t N = 64 * (mp_bitcnt_t)n;
+        num f, tmp;
+        mpz_setbit(f.v, N);
+        mpz_add_ui(f.v, f.v, 1);
+        std::vector<num> values(7);
+        mpz_set_ui(values[1].v, 1);
+        mpz_sub_ui(values[2].v, f.v, 1);  // 2^N
+        mpz_sub_ui(values[3].v, f.v, 2);
+        for (size_t i = 4; i < values.size(); i++)
+            mpz_urandomm(values[i].v, rs, f.v);
+        // as n + 1 limbs
+        auto limbs = [&](const mpz_t v) {
+            std::vector<mp_limb_t> e(n + 1, 0);
+            mpz_export(e.data(), nullptr, -1, sizeof(mp_limb_t), 0, 0, v);
+            return e;
+        };
+        auto check = [&](const std::vector<mp_limb_t> &e, const mpz_t want, const std::string &what) {
+            num got;
+            mpz_import(got.v, n + 1, -1, sizeof(mp_limb_t), 0, 0, e.data());
+            num w;
+            mpz_mod(w.v, want, f.v);
+            EXPECT_EQ(mpz_cmp(got.v, w.v), 0) << what << ", n " << n;
+            EXPECT_LE(mpz_cmp(got.v, values[2].v), 0) << what << ": past 2^N";
+        };
+        std::vector<mp_limb_t> scratch(2 * n);
+        for (size_t i = 0; i < values.size(); i++) {
+            std::vector<mp_limb_t> a = limbs(values[i].v);
+            for (mp_bitcnt_t d : {(mp_bitcnt_t)0, (mp_bitcnt_t)1, (mp_bitcnt_t)63, (mp_bitcnt_t)64, (mp_bitcnt_t)65,
+                                  N - 1, N, N + 1, N + 64, 2 * N - 65, 2 * N - 1}) {
+                std::vector<mp_limb_t> r(n + 1, 12345);
+                big_fermat_shift(r.data(), a.data(), d, n, scratch.data());
+                mpz_mul_2exp(tmp.v, values[i].v, d);
+                check(r, tmp.v, "value " + std::to_string(i) + " shifted by " + std::to_string(d));
+            }
+            std::vector<mp_limb_t> neg = a;
+            big_fermat_neg(neg.data(), n);
+            mpz_neg(tmp.v, values[i].v);
+            check(neg, tmp.v, "value " + std::to_string(i) + " negated");
+            for (size_t j = 0; j < values.size(); j++) {
+                std::vector<mp_limb_t> b = limbs(values[j].v), r(n + 1);
+                std::string what = "values " + std::to_string(i) + " and " + std::to_string(j);
+                big_fermat_add(r.data(), a.data(), b.data(), n);
+                mpz_add(tmp.v, values[i].v, values[j].v);
+                check(r, tmp.v, what + " added");
+                big_fermat_sub(r.data(), a.data(), b.data(), n);
+                mpz_sub(tmp.v, values[i].v, values[j].v);
+                check(r, tmp.v, what + " subtracted");
+                mpz_mul(tmp.v, values[i].v, values[j].v);
+                big_fermat_mul(r.data(), a.data(), b.data(), n, 0, scratch.data());
+                check(r, tmp.v, what + " multiplied");
+                if (l.fft) {
+                    big_fermat_mul(r.data(), a.data(), b.data(), n, l.fft, scratch.data());
+                    check(r, tmp.v, what + " multiplied by GMP's transform");
+                }
+            }
+        }
+    }
+    gmp_randclear(rs);
+}
+
+// The transform's products against GMP's, with its tasks on 1, 2, 3, 8 and
+// 16 threads: lengths from a limb to past where big_mul takes it on 8
+// threads, far from balanced, each kind of operand; and all ones in pieces
+// all full, where the middle coefficient is (K/2) (B^s - 1)^2, next to its
+// bound, at the largest piece counts each thread count takes (and one long
+// enough that the products mod F are GMP's).
+TEST(products, transform_is_gmps)
+{
+    gmp_randstate_t rs;
+    gmp_randinit_default(rs);
+    gmp_randseed_ui(rs, 9);
+    const size_t at = BIG_FFT_PART_BITS * 8 / 128;  // balanced, where big_mul takes it on 8 threads
+    std::vector<product_case> cases = {{1, 1, RANDOM, RANDOM},       {7, 2, ALL_ONES, ALL_ONES},
+                                       {at - 1, at - 1, RANDOM, RANDOM}, {at, at, ALL_ONES, ALL_ONES},
+                                       {at + 1, at, SPARSE, SPARSE},     {at, at / 4, RANDOM, POWER_OF_TWO},
+                                       {3 * at, 5, RANDOM, ALL_ONES},    {2 * at + 3, 1, SPARSE, RANDOM},
+                                       {at / 2, at / 2, POWER_OF_TWO, POWER_OF_TWO}};
+    for (int threads : {1, 2, 3, 8, 16}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        helpers_running running(threads - 1);
+        std::vector<product_case> full = cases;
+        for (size_t n : {(size_t)1000, at}) {
+            big_plan p = big_transform_plan(n, n, threads);
+            size_t half = ((size_t)1 << p.k) / 2;
+            big_plan q = big_transform_plan(half * p.s, half * p.s, threads);
+            ASSERT_EQ(q.k, p.k);
+            ASSERT_EQ(q.s, p.s);  // so K/2 pieces each, all full
+            full.push_back({half * p.s, half * p.s, ALL_ONES, ALL_ONES});
+        }
+        for (const product_case &c : full) {
+            num x, y, r, ref;
+            operand(x.v, c.kx, c.xn, rs);
+            operand(y.v, c.ky, c.yn, rs);
+            mpz_mul(ref.v, x.v, y.v);
+            mpz_set_ui(r.v, 12345);
+            ASSERT_TRUE(big_mul_transform(r.v, x.v, y.v, threads)) << name_of(c);
+            ASSERT_EQ(mpz_cmp(r.v, ref.v), 0) << name_of(c);
+            ASSERT_TRUE(big_mul_transform(r.v, y.v, x.v, threads)) << name_of(c);
+            ASSERT_EQ(mpz_cmp(r.v, ref.v), 0) << name_of(c) << ", swapped";
+        }
+    }
+    {
+        // products mod F by GMP's own, at 8 threads' plan
+        size_t n = 1;
+        while (big_transform_plan(n, n, 8).fft == 0 && n < ((size_t)1 << 22))
+            n *= 2;
+        big_plan p = big_transform_plan(n, n, 8);
+#ifdef BIG_RESIDUES
+        ASSERT_NE(p.fft, 0);
+#endif
+        helpers_running running(7);
+        num x, y, r, ref;
+        operand(x.v, ALL_ONES, n, rs);
+        operand(y.v, ALL_ONES, n, rs);
+        mpz_mul(ref.v, x.v, y.v);
+        ASSERT_TRUE(big_mul_transform(r.v, x.v, y.v, 8));
+        EXPECT_EQ(mpz_cmp(r.v, ref.v), 0) << n << " limbs each, " << p.n << " limbs mod F";
+    }
+    // Nothing to transform: r is left as it was.
+    num x, y, r;
+    operand(x.v, RANDOM, 100, rs);
+    mpz_set_ui(r.v, 7);
+    EXPECT_FALSE(big_mul_transform(r.v, x.v, y.v, 4));
+    EXPECT_EQ(mpz_cmp_ui(r.v, 7), 0);
     gmp_randclear(rs);
 }
 
