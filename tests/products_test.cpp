@@ -4,7 +4,10 @@
 // the same answers, and where memory runs out inside a split product, the
 // answers before it, one diagnostic and status 1. The tsan preset runs
 // these under ThreadSanitizer.
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -312,6 +315,49 @@ TEST(products, split_products_on_any_threads_are_gmps)
         }
     }
     gmp_randclear(rs);
+}
+
+// The waits of the threads that make parts, where a wake-up could be lost:
+// a poster whose own part ends at once while another part takes longer
+// than a wait spins (so that the poster sleeps, and the part's end must
+// wake it); parts posted to helpers that have slept for want of work (so
+// that a post must wake one, or the poster make them all itself); and a
+// part that posts parts of its own while its poster sleeps. Every part is
+// made once, whoever makes it; a lost wake-up hangs the test.
+TEST(products, every_part_is_made_once_whoever_sleeps)
+{
+    using namespace std::chrono_literals;
+    const auto longer_than_a_spin = 20ms;
+    for (int helpers : {1, 3, 8, 16}) {
+        SCOPED_TRACE(std::to_string(helpers) + " helpers");
+        helpers_running running(helpers);
+        for (int round = 0; round < 3; round++) {
+            std::atomic<int> made[BIG_PARTS] = {};
+            std::atomic<int> inner[BIG_PARTS] = {};
+            auto part = [&](int i) {
+                made[i]++;
+                if (i == 1)
+                    std::this_thread::sleep_for(longer_than_a_spin);
+                if (i == 2) {  // parts of its own, one of them slow
+                    auto sub = [&](int j) {
+                        inner[j]++;
+                        if (j == 3)
+                            std::this_thread::sleep_for(longer_than_a_spin);
+                    };
+                    big_each(5, sub);
+                }
+            };
+            // After the first round the helpers have had nothing to do
+            // for longer than a spin: they sleep.
+            if (round)
+                std::this_thread::sleep_for(longer_than_a_spin);
+            big_each(round == 2 ? BIG_PARTS : 4, part);
+            for (int i = 0; i < BIG_PARTS; i++) {
+                EXPECT_EQ(made[i].load(), i < (round == 2 ? BIG_PARTS : 4) ? 1 : 0) << "part " << i;
+                EXPECT_EQ(inner[i].load(), i < 5 ? 1 : 0) << "inner part " << i;
+            }
+        }
+    }
 }
 
 // The programs: a giant walk with -j3, -j8 and -j16 writes what it writes
