@@ -282,10 +282,7 @@ static inline void big_helpers_stop(void)
 {
     big_owner = false;
     big_quit = true;
-    {
-        std::lock_guard<std::mutex> hold(big_lock);
-        big_wake.notify_all();
-    }
+    big_wake_all();
     for (int i = 0; i < big_started; i++)
         pthread_join(big_threads[i], nullptr);
     if (big_started)
@@ -1031,9 +1028,9 @@ static inline void big_mul(mpz_t r, const mpz_t a, const mpz_t b)
     }
     // As many parts as threads to make them, each of BIG_POINT_BITS at least.
     // (big_free may be below 0: more tasks posted than helpers spare.)
-    size_t most = (mpz_size(a) + mpz_size(b)) * 64 / BIG_POINT_BITS;
-    int parts = big_free() + 1;
     size_t total = mpz_size(a) + mpz_size(b), shorter = mpz_size(a) < mpz_size(b) ? mpz_size(a) : mpz_size(b);
+    size_t most = total * 64 / BIG_POINT_BITS;
+    int parts = big_free() + 1;
     int spread = parts < BIG_PARTS ? parts : BIG_PARTS;
     if (parts >= BIG_FFT_PARTS && total * 64 >= (size_t)BIG_FFT_PART_BITS * spread && 4 * shorter >= total - shorter &&
         big_mul_transform(r, a, b, parts))
