@@ -7,8 +7,8 @@
 // THREADS threads against mpz_mul, for two random operands of 2^13 to
 // 2^MOST bits each (a walk's products are about balanced), medians of
 // runs that take at least 0.2 s in all; and, beside big_mul's own choice,
-// the ways it chooses among on as many threads: by points (big_mul_points)
-// and by the transform (big_mul_transform), each against mpz_mul too (0
+// the ways it chooses among on as many threads: by pieces (big_mul_grid),
+// by points (big_mul_points) and by the transform (big_mul_transform), each against mpz_mul too (0
 // where the way does not take the product). The split's thresholds are
 // chosen by these.
 //
@@ -72,7 +72,7 @@ static int products(int threads, int most)
     gmp_randinit_default(rs);
     gmp_randseed_ui(rs, 1);
     big_helpers_start_exactly(threads - 1);
-    printf("bits, mpz_mul ms, big_mul ms on %d threads (%d helpers), ratio, by points, by the transform\n", threads,
+    printf("bits, mpz_mul ms, big_mul ms on %d threads (%d helpers), ratio, by pieces, by points, by the transform\n", threads,
            big_started);
     mpz_t x, y, r, ref;
     mpz_inits(x, y, r, ref, nullptr);
@@ -95,9 +95,13 @@ static int products(int threads, int most)
             }
             return taken ? t / plain : 0;
         };
+        double grid = way([&] {
+            big_mul_grid(r, x, y, threads);
+            return true;
+        });
         double points = way([&] { return big_mul_points(r, x, y, threads); });
         double transform = way([&] { return big_mul_transform(r, x, y, threads); });
-        printf("2^%d, %.4f, %.4f, %.3f, %.3f, %.3f\n", e, plain, split, split / plain, points, transform);
+        printf("2^%d, %.4f, %.4f, %.3f, %.3f, %.3f, %.3f\n", e, plain, split, split / plain, grid, points, transform);
     }
     big_helpers_stop();
     mpz_clears(x, y, r, ref, nullptr);

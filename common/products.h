@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cmath>
 #include <cstddef>
 #include <gmp.h>
 #include <mutex>
@@ -40,6 +41,12 @@
 //    here: 2^16 bits each 0.55, 0.51 and 0.71 of its time; 2^17 0.34-0.39,
 //    0.34 and 0.42-0.44; 2^18 0.26-0.27, 0.25 and 0.25-0.26. Below 2^16
 //    bits each no choice did better than cutting in two.
+//  - BIG_GRID_BITS: products of fewer bits than this (a b's), on three
+//    threads or more, go by pieces (big_mul_grid), longer ones by points
+//    or by the transform. Against mpz_mul, balanced (big_bench --products,
+//    idle CPUs of AMD EPYC), by pieces and by big_mul's other choices: on
+//    15 threads, 2^16 bits each 0.27 and 0.49, 2^17 0.25 and 0.27, 2^18
+//    0.22 and 0.16; on 8, 2^16 0.35 and 0.47, 2^17 0.32 and 0.29.
 //  - BIG_RESIDUE_LIMBS: products of this many limbs (a b's) and more go by
 //    residues; below, an operand is cut in two. GMP itself takes products
 //    mod B^n + 1 by its transform only from some hundreds of limbs. On 2
@@ -77,6 +84,12 @@
 #ifndef BIG_POINT_BITS
 #define BIG_POINT_BITS (1 << 15)
 #endif
+#ifndef BIG_GRID_BITS
+#define BIG_GRID_BITS (1 << 18)
+#endif
+#ifndef BIG_PIECE_LIMBS
+#define BIG_PIECE_LIMBS 64
+#endif
 #ifndef BIG_FFT_PART_BITS
 #define BIG_FFT_PART_BITS (1 << 17)
 #endif
@@ -100,111 +113,162 @@ enum { BIG_SPINS = 1 << 15 };
 // of a few thousand bits are worth splitting too: a thread started for
 // each part would cost more than the part does.
 //
-// The parts are tasks on one stack, which every thread that waits takes
-// from, the walker too: a thread that has posted tasks works on any task
-// (its own first, as the stack gives them back last in, first out) until
-// its own are done. So a task that no helper has begun is made by the one
-// that posted it, and a helper kept off its CPU by other work (a loaded
-// machine, more threads than CPUs) is never waited for while there is
-// work at hand; and a helper whose own part splits again (big_mul on a
-// helper) hands its parts to the others in the same way. A thread with
-// nothing to take spins a while (a handing over is then one cache line
-// each way), yielding now and then (pause_a_little), and then sleeps, so
-// that more threads than cores cost no time.
-struct big_group {
-    std::atomic<int> left;        // tasks not yet done
-    std::atomic<bool> failed;     // memory ran out in one: its poster ends the run
-};
-struct big_task {
-    void (*fn)(void *);
+// The parts of one split are posted at once, as one batch on a board of
+// slots, and each is claimed by one compare-and-swap on its slot's word:
+// every thread that waits claims from the board, the walker too. A thread
+// that has posted a batch makes its own parts first, claiming them as any
+// other thread would, and then any part on the board until its own are
+// done. So a part that no helper has begun is made by the one that posted
+// it, and a helper kept off its CPU by other work (a loaded machine, more
+// threads than CPUs) is never waited for while there is work at hand; and
+// a helper whose own part splits again (big_mul on a helper) posts a batch
+// of its own in the same way. A thread with nothing to claim spins a while
+// (a handing over is then a few cache lines each way), yielding now and
+// then (pause_a_little), and then sleeps, so that more threads than cores
+// cost no time. (With one lock over a stack of single parts, as before,
+// big_each of 15 empty parts took 33 us on 15 idle CPUs of AMD EPYC, and
+// a product of 2^14 bits cut in two 0.91 of mpz_mul's time: every part
+// passed the lock's cache line through every spinning thread.)
+//
+// A slot's word is its generation (48 bits), the next part to claim and
+// the number of parts (8 bits each): a claim made on an old generation's
+// word fails, so a slot used again is never claimed by a thread that read
+// it before; the function and its argument are written before the word,
+// and stand until every part is done, and so until the slot is free.
+enum { BIG_HELPERS = 63, BIG_SLOTS = 64 };
+struct big_slot {
+    alignas(64) std::atomic<uint64_t> word;
+    void (*fn)(void *, int);
     void *arg;
-    big_group *group;
+    int share;                          // threads each part's products may use
+    alignas(64) std::atomic<int> left;  // parts not yet done
+    std::atomic<bool> failed;           // memory ran out in one: its poster ends the run
 };
-// BIG_HELPERS bounds the helpers of a run, not the CPUs it may use; a full
-// stack only makes its poster do the task itself.
-enum { BIG_HELPERS = 63, BIG_STACK = 256 };
-static std::mutex big_lock;
+static big_slot big_slots[BIG_SLOTS];
+static std::atomic<uint64_t> big_taken{0};  // slots in use, one bit each
+static std::mutex big_lock;                  // for sleeping and waking alone
 static std::condition_variable big_wake;
-static big_task *big_stack[BIG_STACK];
-static int big_stacked;                // under big_lock
-static std::atomic<int> big_waiting{0};  // big_stacked, read without the lock
-// Threads spinning for a task, helpers asleep for want of one, and posters
-// asleep until their tasks are done: a post wakes a sleeper only where the
-// spinners are fewer than the tasks, and a task done wakes only where a
-// poster sleeps. (Waking every sleeper at every post and every task done,
-// with 7 helpers, cost a product of 2^13 bits 4 times mpz_mul's time:
-// most helpers sleep there, as one task a product cannot keep them busy.)
+// Parts posted and not yet claimed; threads spinning for a part, helpers
+// asleep for want of one, and posters asleep until theirs are done. A post
+// wakes a sleeper only where fewer threads spin than there are parts to
+// claim, and a part's end wakes the sleepers only where a poster sleeps.
+// (The atomics are sequentially consistent: either a sleeper is counted
+// where it is read or it sees what changed before it sleeps.)
+static std::atomic<int> big_waiting{0};
 static std::atomic<int> big_spinning{0};
 static std::atomic<int> big_sleepers{0};
 static std::atomic<int> big_watchers{0};
 static std::atomic<bool> big_quit{false};
 static pthread_t big_threads[BIG_HELPERS];
 static int big_started;
-// Helpers waiting for a task: how many ways a product may split now.
+// Helpers waiting for a part: how many ways a product may split now.
 static std::atomic<int> big_spare{0};
 // Set in the thread that started the helpers and in the helpers: only
-// their products are split (a worker's walk in GMP, jobs.h, never is).
+// these split their products.
 static thread_local bool big_owner;
+// The threads that this thread's products may split over now: a part of a
+// split has its share of the threads free when the split was posted, so
+// that of two products side by side neither takes every helper and leaves
+// the other to run alone.
+static thread_local int big_budget = BIG_HELPERS + 1;
 
-// Wakes every sleeper, for big_helpers_stop and for a poster whose tasks
-// are done. (The atomics are sequentially consistent: either a sleeper is
-// counted where it is read or it sees what changed before it sleeps.)
+static inline uint64_t big_word(uint64_t gen, unsigned next, unsigned n)
+{
+    return gen << 16 | (uint64_t)next << 8 | n;
+}
+
+// Wakes every sleeper, for big_helpers_stop and for a poster whose parts
+// are done.
 static inline void big_wake_all(void)
 {
     std::lock_guard<std::mutex> hold(big_lock);
     big_wake.notify_all();
 }
 
-// Posts t for any thread to take; false where the stack is full.
-static inline bool big_post(big_task *t)
+// A free slot, taken, or -1 where all are in use.
+static inline int big_slot_take(void)
 {
-    int stacked;
-    {
-        std::lock_guard<std::mutex> hold(big_lock);
-        if (big_stacked == BIG_STACK)
-            return false;
-        stacked = ++big_stacked;
-        big_stack[stacked - 1] = t;
-        big_waiting.store(stacked);
+    uint64_t t = big_taken.load();
+    while (~t) {
+        int i = __builtin_ctzll(~t);
+        if (big_taken.compare_exchange_weak(t, t | (uint64_t)1 << i))
+            return i;
     }
+    return -1;
+}
+
+// Parts 1 to n - 1 (n <= 255) of fn(arg, i) posted in slot i, which the
+// poster has taken, each to split its products over `share` threads.
+static inline void big_post(int slot, void (*fn)(void *, int), void *arg, int n, int share)
+{
+    big_slot &s = big_slots[slot];
+    s.fn = fn;
+    s.arg = arg;
+    s.share = share;
+    s.left.store(n - 1);
+    s.failed.store(false);
+    big_waiting += n - 1;
+    s.word.store(big_word((s.word.load() >> 16) + 1, 1, (unsigned)n));
     // (Sleepers read first: one that stopped spinning is then no longer
     // counted among the spinners.)
-    if (big_sleepers.load() + big_watchers.load() && big_spinning.load() < stacked) {
+    int asleep = big_sleepers.load() + big_watchers.load();
+    int wanted = n - 1 - big_spinning.load();
+    if (asleep && wanted > 0) {
         std::lock_guard<std::mutex> hold(big_lock);
-        big_wake.notify_one();
+        for (int i = 0; i < wanted && i < asleep; i++)
+            big_wake.notify_one();
     }
-    return true;
 }
 
-// The task last posted, taken off the stack, or null; null too where
-// another thread holds the stack, so that threads that race for a task
-// spin on rather than sleep in the lock (with 7 helpers, a product of 2^15
-// bits cut in two took 1.35 times mpz_mul's time so, 0.95 with 2).
-static inline big_task *big_take(void)
+// A part of slot s claimed (its number in *i), or false where none is left.
+static inline bool big_claim(big_slot &s, int *i)
 {
-    if (big_waiting.load(std::memory_order_relaxed) == 0 || !big_lock.try_lock())
-        return nullptr;
-    big_task *t = nullptr;
-    if (big_stacked > 0) {
-        t = big_stack[--big_stacked];
-        big_waiting.store(big_stacked);
+    uint64_t w = s.word.load();
+    for (;;) {
+        unsigned next = (unsigned)(w >> 8) & 255, n = (unsigned)w & 255;
+        if (next >= n)
+            return false;
+        if (s.word.compare_exchange_weak(w, w + (1 << 8))) {
+            big_waiting--;
+            *i = (int)next;
+            return true;
+        }
     }
-    big_lock.unlock();
-    return t;
 }
 
-// Does t; memory that runs out in it is its poster's to report. Its group
-// may be gone once the count is down.
-static inline void big_do(big_task *t)
+// Makes part i of slot s; memory that runs out in it is its poster's to
+// report. The slot may be in use again once the count is down.
+static inline void big_do(big_slot &s, int i)
 {
-    if (memory_ran_out([t] { t->fn(t->arg); }))
-        t->group->failed.store(true);
-    if (t->group->left.fetch_sub(1) == 1 && big_watchers.load())
+    void (*fn)(void *, int) = s.fn;
+    void *arg = s.arg;
+    int was = big_budget;
+    big_budget = s.share;
+    if (memory_ran_out([&] { fn(arg, i); }))
+        s.failed.store(true);
+    big_budget = was;
+    if (s.left.fetch_sub(1) == 1 && big_watchers.load())
         big_wake_all();
 }
 
-// Does the tasks posted, any thread's, until done() holds. A helper counts
-// itself spare while it has none.
+// A part of any slot claimed (its slot and number in *s and *i), or false
+// where none is to be had.
+static inline bool big_claim_any(big_slot **s, int *i)
+{
+    if (big_waiting.load(std::memory_order_relaxed) <= 0)
+        return false;
+    for (uint64_t t = big_taken.load(); t; t &= t - 1) {
+        big_slot &c = big_slots[__builtin_ctzll(t)];
+        if (big_claim(c, i)) {
+            *s = &c;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Makes the parts posted, any thread's, until done() holds. A helper
+// counts itself spare while it has none.
 template <typename D>
 static inline void big_work_until(D done, bool helper)
 {
@@ -212,11 +276,13 @@ static inline void big_work_until(D done, bool helper)
     unsigned spins = 0;
     big_spinning++;
     while (!done()) {
-        if (big_task *t = big_take()) {
+        big_slot *s;
+        int i;
+        if (big_claim_any(&s, &i)) {
             big_spinning--;
             if (helper)
                 big_spare--;
-            big_do(t);
+            big_do(*s, i);
             if (helper)
                 big_spare++;
             big_spinning++;
@@ -228,7 +294,7 @@ static inline void big_work_until(D done, bool helper)
             asleep++;
             {
                 std::unique_lock<std::mutex> hold(big_lock);
-                big_wake.wait(hold, [&] { return done() || big_stacked > 0; });
+                big_wake.wait(hold, [&] { return done() || big_waiting.load() > 0; });
             }
             asleep--;
             big_spinning++;
@@ -291,6 +357,12 @@ static inline void big_helpers_stop(void)
     big_quit = false;
 }
 
+// Helpers spare and not yet called on by a task posted.
+static inline int big_free(void)
+{
+    return big_spare.load(std::memory_order_relaxed) - big_waiting.load(std::memory_order_relaxed);
+}
+
 // f(i) for every i in [0, n), n <= BIG_PARTS, side by side: f(0) in this
 // thread, the others posted to the helpers and made by whoever takes them
 // first, this thread too. Returns when all are done. Memory that runs out
@@ -301,23 +373,31 @@ enum { BIG_PARTS = 16 };
 template <typename F>
 static void big_each(int n, F &f)
 {
-    struct part {
-        F *f;
-        int i;
-    } parts[BIG_PARTS];
-    big_task tasks[BIG_PARTS];
-    big_group group;
-    group.left.store(n - 1);
-    group.failed.store(false);
-    for (int i = n - 1; i >= 1; i--) {
-        parts[i] = {&f, i};
-        tasks[i] = {[](void *p) { (*((part *)p)->f)(((part *)p)->i); }, &parts[i], &group};
-        if (!big_started || !big_post(&tasks[i]))
-            big_do(&tasks[i]);
+    auto fn = [](void *p, int i) { (*(F *)p)(i); };
+    int slot = big_started ? big_slot_take() : -1;
+    bool failed = false;
+    // The threads free and this one, shared out: part 0, here, has what is
+    // left over.
+    int threads = big_free() + 1, was = big_budget;
+    threads = threads < big_budget ? threads : big_budget;
+    int share = threads / n > 1 ? threads / n : 1, own = threads - (n - 1) * share;
+    if (slot < 0) {
+        for (int i = n - 1; i >= 1; i--)
+            failed |= memory_ran_out([&] { f(i); });
+        failed |= memory_ran_out([&] { f(0); });
+    } else {
+        big_slot &s = big_slots[slot];
+        big_post(slot, fn, &f, n, share);
+        big_budget = own > 1 ? own : 1;
+        failed = memory_ran_out([&] { f(0); });
+        big_budget = was;
+        for (int i; big_claim(s, &i);)
+            big_do(s, i);
+        big_work_until([&] { return s.left.load() == 0; }, false);
+        failed |= s.failed.load();
+        big_taken.fetch_and(~((uint64_t)1 << slot));
     }
-    bool failed = memory_ran_out([&] { f(0); });
-    big_work_until([&] { return group.left.load() == 0; }, false);
-    if (failed || group.failed.load())
+    if (failed)
         out_of_memory();
 }
 
@@ -334,17 +414,12 @@ static void big_both(F f, G g)
     big_each(2, either);
 }
 
-// Helpers spare and not yet called on by a task posted.
-static inline int big_free(void)
-{
-    return big_spare.load(std::memory_order_relaxed) - big_waiting.load(std::memory_order_relaxed);
-}
-
 // Whether a product of a and b is split: both long enough (BIG_PAR_BITS),
 // and a helper free to take a part.
 static inline bool big_threaded(const mpz_t a, const mpz_t b)
 {
-    return big_owner && big_free() > 0 && mpz_size(a) * 64 >= BIG_PAR_BITS && mpz_size(b) * 64 >= BIG_PAR_BITS;
+    return big_owner && big_budget > 1 && big_free() > 0 && mpz_size(a) * 64 >= BIG_PAR_BITS &&
+           mpz_size(b) * 64 >= BIG_PAR_BITS;
 }
 
 // x's limbs [from, to) as a number, read in place (x >= 0): valid while x
@@ -575,6 +650,71 @@ static inline void big_inverses_make(int most)
 static inline const big_inverse &big_inverse_of(int m)
 {
     return big_inverses[m];
+}
+
+// r = a b, r neither a nor b, a, b > 0, as the sum of the products of
+// pieces of a by pieces of b, kx pieces of the longer by ky of the
+// shorter, kx ky <= parts <= BIG_PARTS, made side by side (big_each) into
+// scratch of their own from GMP's allocator and added at their places
+// here. The shape is the one whose pieces' product costs least by Toom's
+// measure, long side times the root of the short one's: 2 x 1 on two
+// threads, 2 x 2 on four, 4 x 2 on eight, 5 x 3 on fifteen. The work is
+// that of one product and some: no values at points to work out again,
+// only additions. Against mpz_mul, balanced (15 idle CPUs of AMD EPYC),
+// 5 x 3 against the points split on as many threads: 2^14 bits each 0.85
+// and 1.08 at best, 2^15 0.41 and 0.69, 2^16 0.27 and 0.39; on 8 threads,
+// 4 x 2 against points, 2^15 0.44 and 0.63, 2^16 0.35 and 0.37.
+static inline void big_mul_grid(mpz_t r, const mpz_t a, const mpz_t b, int parts)
+{
+    const __mpz_struct *x = mpz_size(a) >= mpz_size(b) ? a : b, *y = x == a ? b : a;
+    size_t xn = mpz_size(x), yn = mpz_size(y);
+    parts = parts < BIG_PARTS ? parts : BIG_PARTS;
+    // (no piece's product below BIG_PIECE_LIMBS squared, where it can be helped)
+    size_t fit = xn / BIG_PIECE_LIMBS * (yn / BIG_PIECE_LIMBS);
+    parts = (size_t)parts < fit ? parts : fit > 2 ? (int)fit : 2;
+    size_t kx = 1, ky = 1;
+    double least = 0;
+    for (size_t cy = 1; cy <= (size_t)parts && cy <= yn; cy++) {
+        size_t cx = (size_t)parts / cy < xn ? (size_t)parts / cy : xn;
+        double sx = (double)((xn + cx - 1) / cx), sy = (double)((yn + cy - 1) / cy);
+        double cost = sx >= sy ? sx * std::sqrt(sy) : sy * std::sqrt(sx);
+        if (cy == 1 || cost < least) {
+            least = cost;
+            kx = cx;
+            ky = cy;
+        }
+    }
+    // Piece lengths, and as many pieces as these call for: none is empty.
+    size_t sx = (xn + kx - 1) / kx, sy = (yn + ky - 1) / ky;
+    kx = (xn + sx - 1) / sx;
+    ky = (yn + sy - 1) / sy;
+    const mp_limb_t *xd = mpz_limbs_read(x), *yd = mpz_limbs_read(y);
+    mpz_t room;
+    mpz_init(room);
+    mp_limb_t *w = mpz_limbs_write(room, (mp_size_t)(kx * ky * (sx + sy)));
+    auto piece = [&](int t) {
+        size_t i = (size_t)t % kx, j = (size_t)t / kx;
+        size_t xl = xn - i * sx < sx ? xn - i * sx : sx, yl = yn - j * sy < sy ? yn - j * sy : sy;
+        const mp_limb_t *xp = xd + i * sx, *yp = yd + j * sy;
+        mp_limb_t *d = w + (size_t)t * (sx + sy);
+        if (xl >= yl)
+            mpn_mul(d, xp, (mp_size_t)xl, yp, (mp_size_t)yl);
+        else
+            mpn_mul(d, yp, (mp_size_t)yl, xp, (mp_size_t)xl);
+    };
+    big_each((int)(kx * ky), piece);
+    size_t total = xn + yn;
+    mp_limb_t *d = mpz_limbs_write(r, (mp_size_t)total);
+    for (size_t l = 0; l < total; l++)
+        d[l] = 0;
+    for (size_t t = 0; t < kx * ky; t++) {
+        size_t i = t % kx, j = t / kx, at = i * sx + j * sy;
+        size_t xl = xn - i * sx < sx ? xn - i * sx : sx, yl = yn - j * sy < sy ? yn - j * sy : sy;
+        // (each piece's product lies below B^total)
+        mpn_add(d + at, d + at, (mp_size_t)(total - at), w + t * (sx + sy), (mp_size_t)(xl + yl));
+    }
+    mpz_limbs_finish(r, (mp_size_t)total);
+    mpz_clear(room);
 }
 
 // r = a b, r neither a nor b, in at most `parts` products side by side
@@ -1011,15 +1151,16 @@ static inline bool big_mul_transform(mpz_t r, const mpz_t a, const mpz_t b, int 
     return true;
 }
 
-// r = a b, r neither a nor b, as mpz_mul makes it. Where big_threaded: by
-// the transform (big_mul_transform) spread on the helpers spare and this
-// thread, where these are BIG_FFT_PARTS or more, the product of
-// BIG_FFT_PART_BITS for each or more, and the shorter operand a quarter of
-// the longer at least; else in as many parts as there are helpers spare and this thread,
-// where that is three or more (big_mul_points); else by residues side by side, where the
-// product is long enough; else the longer operand is cut in two, read in
-// place, and its halves multiplied side by side: each half's product
-// costs well over half the whole one's, but the two run at once.
+// r = a b, r neither a nor b, as mpz_mul makes it. Where big_threaded,
+// on the helpers spare and this thread (parts):
+//  - by the transform (big_mul_transform), where the parts are
+//    BIG_FFT_PARTS or more, the product of BIG_FFT_PART_BITS for each or
+//    more, and the shorter operand a quarter of the longer at least;
+//  - products of fewer than BIG_GRID_BITS, by pieces (big_mul_grid);
+//  - else by points (big_mul_points), where the parts are three or more;
+//  - else by residues side by side, where the product is long enough;
+//  - else by pieces, two: each half's product costs well over half the
+//    whole one's, but the two run at once.
 static inline void big_mul(mpz_t r, const mpz_t a, const mpz_t b)
 {
     if (!big_threaded(a, b)) {
@@ -1031,24 +1172,20 @@ static inline void big_mul(mpz_t r, const mpz_t a, const mpz_t b)
     size_t total = mpz_size(a) + mpz_size(b), shorter = mpz_size(a) < mpz_size(b) ? mpz_size(a) : mpz_size(b);
     size_t most = total * 64 / BIG_POINT_BITS;
     int parts = big_free() + 1;
+    parts = parts < big_budget ? parts : big_budget;
     int spread = parts < BIG_PARTS ? parts : BIG_PARTS;
     if (parts >= BIG_FFT_PARTS && total * 64 >= (size_t)BIG_FFT_PART_BITS * spread && 4 * shorter >= total - shorter &&
         big_mul_transform(r, a, b, parts))
         return;
+    if (parts >= 3 && total * 64 < BIG_GRID_BITS) {
+        big_mul_grid(r, a, b, parts);
+        return;
+    }
     if (parts >= 3 && big_mul_points(r, a, b, (size_t)parts < most ? parts : (int)most))
         return;
     if (big_mul_residues(r, a, b))
         return;
-    const __mpz_struct *x = mpz_size(a) >= mpz_size(b) ? a : b, *y = x == a ? b : a;
-    size_t n = mpz_size(x), h = n / 2;
-    mpz_t lo, hi, t;
-    big_limbs(lo, x, 0, h);
-    big_limbs(hi, x, h, n);
-    mpz_init(t);
-    big_both([&] { mpz_mul(t, hi, y); }, [&] { mpz_mul(r, lo, y); });
-    mpz_mul_2exp(t, t, h * 64);
-    mpz_add(r, r, t);
-    mpz_clear(t);
+    big_mul_grid(r, a, b, 2);
 }
 
 // x = x y, by big_mul.

@@ -58,7 +58,7 @@ struct product_case {
 };
 
 // Lengths on and across every threshold of the split (BIG_PAR_BITS in each
-// operand, BIG_RESIDUE_LIMBS, BIG_POINT_BITS and, for 3, 8 and 16
+// operand, BIG_RESIDUE_LIMBS, BIG_POINT_BITS, BIG_GRID_BITS and, for 3, 8 and 16
 // threads, BIG_FFT_PART_BITS in the product), balanced and far from it,
 // and some long enough for GMP's transform.
 std::vector<product_case> product_cases(void)
@@ -76,7 +76,8 @@ std::vector<product_case> product_cases(void)
         cases.push_back({3 * par + 2, 3 * par + 2, RANDOM, k});
     }
     const size_t three = 3 * BIG_POINT_BITS / 128;  // balanced, where three parts begin
-    for (size_t n : {three - 1, three, three + 1})
+    const size_t grid = BIG_GRID_BITS / 128;         // balanced, where the pieces end
+    for (size_t n : {three - 1, three, three + 1, grid - 1, grid, grid + 1})
         cases.push_back({n, n, RANDOM, RANDOM});
     cases.push_back({60000, par + 1, RANDOM, RANDOM});  // one piece of y: x's pieces by y
     cases.push_back({65537, 65537, RANDOM, RANDOM});
@@ -132,6 +133,47 @@ TEST(products, split_by_points_is_gmps)
         mpz_set_ui(r.v, 7);
         EXPECT_FALSE(big_mul_points(r.v, x.v, y.v, 2));
         EXPECT_EQ(mpz_cmp_ui(r.v, 7), 0);
+    }
+    gmp_randclear(rs);
+}
+
+// Every shape of the split by pieces, 1 to BIG_PARTS parts, with no helper
+// and with helpers: operands shorter than the parts (pieces of one limb,
+// and lengths that leave a last piece short), of every kind, and long
+// ones cut into pieces below BIG_PIECE_LIMBS; each equal to GMP's product,
+// both ways round.
+TEST(products, split_by_pieces_is_gmps)
+{
+    gmp_randstate_t rs;
+    gmp_randinit_default(rs);
+    gmp_randseed_ui(rs, 9);
+    const size_t piece = BIG_PIECE_LIMBS;
+    for (int helpers : {0, 3}) {
+        helpers_running running(helpers);
+        for (const product_case &c : std::vector<product_case>{{1, 1, RANDOM, RANDOM},
+                                                               {9, 1, ALL_ONES, ALL_ONES},
+                                                               {9, 4, RANDOM, POWER_OF_TWO},
+                                                               {17, 13, SPARSE, RANDOM},
+                                                               {piece - 1, piece - 1, ALL_ONES, ALL_ONES},
+                                                               {4 * piece + 1, 2 * piece - 1, RANDOM, SPARSE},
+                                                               {5 * piece, 3 * piece, ALL_ONES, RANDOM},
+                                                               {40 * piece + 3, piece + 1, RANDOM, ALL_ONES},
+                                                               {700, 699, POWER_OF_TWO, POWER_OF_TWO}}) {
+            num x, y, r, ref;
+            operand(x.v, c.kx, c.xn, rs);
+            operand(y.v, c.ky, c.yn, rs);
+            mpz_mul(ref.v, x.v, y.v);
+            for (int parts = 1; parts <= BIG_PARTS; parts++)
+                for (int swap : {0, 1}) {
+                    mpz_set_ui(r.v, 12345);
+                    if (swap)
+                        big_mul_grid(r.v, y.v, x.v, parts);
+                    else
+                        big_mul_grid(r.v, x.v, y.v, parts);
+                    ASSERT_EQ(mpz_cmp(r.v, ref.v), 0)
+                        << name_of(c) << ", " << parts << " parts" << (swap ? ", swapped" : "");
+                }
+        }
     }
     gmp_randclear(rs);
 }
