@@ -115,20 +115,20 @@ enum { BIG_SPINS = 1 << 15 };
 //
 // The parts of one split are posted at once, as one batch on a board of
 // slots, and each is claimed by one compare-and-swap on its slot's word:
-// every thread that waits claims from the board, the walker too. A thread
-// that has posted a batch makes its own parts first, claiming them as any
-// other thread would, and then any part on the board until its own are
-// done. So a part that no helper has begun is made by the one that posted
-// it, and a helper kept off its CPU by other work (a loaded machine, more
-// threads than CPUs) is never waited for while there is work at hand; and
-// a helper whose own part splits again (big_mul on a helper) posts a batch
-// of its own in the same way. A thread with nothing to claim spins a while
-// (a handing over is then a few cache lines each way), yielding now and
-// then (pause_a_little), and then sleeps, so that more threads than cores
-// cost no time. (With one lock over a stack of single parts, as before,
-// big_each of 15 empty parts took 33 us on 15 idle CPUs of AMD EPYC, and
-// a product of 2^14 bits cut in two 0.91 of mpz_mul's time: every part
-// passed the lock's cache line through every spinning thread.)
+// the helpers claim from any slot. A thread that has posted a batch makes
+// its own parts, claiming them as any other thread would, and then waits
+// for those that others claimed (big_wait_for). So a part that no helper
+// has begun is made by the one that posted it, and a helper kept off its
+// CPU by other work (a loaded machine, more threads than CPUs) is waited
+// for only where it had begun; and a helper whose own part splits again
+// (big_mul on a helper) posts a batch of its own in the same way. A thread
+// with nothing to claim spins a while (a handing over is then a few cache
+// lines each way), yielding now and then (pause_a_little), and then
+// sleeps, so that more threads than cores cost no time. (With one lock
+// over a stack of single parts, as before, big_each of 15 empty parts took
+// 33 us on 15 idle CPUs of AMD EPYC, and a product of 2^14 bits cut in two
+// 0.91 of mpz_mul's time: every part passed the lock's cache line through
+// every spinning thread. Now 5.6 us, and 0.66 by pieces.)
 //
 // A slot's word is its generation (48 bits), the next part to claim and
 // the number of parts (8 bits each): a claim made on an old generation's
@@ -147,11 +147,12 @@ struct big_slot {
 static big_slot big_slots[BIG_SLOTS];
 static std::atomic<uint64_t> big_taken{0};  // slots in use, one bit each
 static std::mutex big_lock;                  // for sleeping and waking alone
-static std::condition_variable big_wake;
-// Parts posted and not yet claimed; threads spinning for a part, helpers
+static std::condition_variable big_wake;  // helpers: parts are posted
+static std::condition_variable big_done;  // posters: parts are done
+// Parts posted and not yet claimed; helpers spinning for a part, helpers
 // asleep for want of one, and posters asleep until theirs are done. A post
-// wakes a sleeper only where fewer threads spin than there are parts to
-// claim, and a part's end wakes the sleepers only where a poster sleeps.
+// wakes a sleeper only where fewer helpers spin than there are parts to
+// claim, and a part's end wakes the posters only where one sleeps.
 // (The atomics are sequentially consistent: either a sleeper is counted
 // where it is read or it sees what changed before it sleeps.)
 static std::atomic<int> big_waiting{0};
@@ -177,12 +178,12 @@ static inline uint64_t big_word(uint64_t gen, unsigned next, unsigned n)
     return gen << 16 | (uint64_t)next << 8 | n;
 }
 
-// Wakes every sleeper, for big_helpers_stop and for a poster whose parts
-// are done.
-static inline void big_wake_all(void)
+// Wakes every thread that sleeps on c: the helpers when they are to stop,
+// the posters when a part is done.
+static inline void big_wake_all(std::condition_variable &c)
 {
     std::lock_guard<std::mutex> hold(big_lock);
-    big_wake.notify_all();
+    c.notify_all();
 }
 
 // A free slot, taken, or -1 where all are in use.
@@ -211,7 +212,7 @@ static inline void big_post(int slot, void (*fn)(void *, int), void *arg, int n,
     s.word.store(big_word((s.word.load() >> 16) + 1, 1, (unsigned)n));
     // (Sleepers read first: one that stopped spinning is then no longer
     // counted among the spinners.)
-    int asleep = big_sleepers.load() + big_watchers.load();
+    int asleep = big_sleepers.load();
     int wanted = n - 1 - big_spinning.load();
     if (asleep && wanted > 0) {
         std::lock_guard<std::mutex> hold(big_lock);
@@ -248,7 +249,7 @@ static inline void big_do(big_slot &s, int i)
         s.failed.store(true);
     big_budget = was;
     if (s.left.fetch_sub(1) == 1 && big_watchers.load())
-        big_wake_all();
+        big_wake_all(big_done);
 }
 
 // A part of any slot claimed (its slot and number in *s and *i), or false
@@ -267,36 +268,32 @@ static inline bool big_claim_any(big_slot **s, int *i)
     return false;
 }
 
-// Makes the parts posted, any thread's, until done() holds. A helper
-// counts itself spare while it has none.
-template <typename D>
-static inline void big_work_until(D done, bool helper)
+// A helper's life: makes the parts posted, any thread's, until the helpers
+// stop, counting itself spare while it has none.
+static inline void big_work(void)
 {
-    std::atomic<int> &asleep = helper ? big_sleepers : big_watchers;
     unsigned spins = 0;
     big_spinning++;
-    while (!done()) {
+    while (!big_quit.load()) {
         big_slot *s;
         int i;
         if (big_claim_any(&s, &i)) {
             big_spinning--;
-            if (helper)
-                big_spare--;
+            big_spare--;
             big_do(*s, i);
-            if (helper)
-                big_spare++;
+            big_spare++;
             big_spinning++;
             spins = 0;
         } else if (spins < BIG_SPINS) {
             pause_a_little(spins++);
         } else {
             big_spinning--;
-            asleep++;
+            big_sleepers++;
             {
                 std::unique_lock<std::mutex> hold(big_lock);
-                big_wake.wait(hold, [&] { return done() || big_waiting.load() > 0; });
+                big_wake.wait(hold, [&] { return big_quit.load() || big_waiting.load() > 0; });
             }
-            asleep--;
+            big_sleepers--;
             big_spinning++;
             spins = 0;
         }
@@ -304,11 +301,32 @@ static inline void big_work_until(D done, bool helper)
     big_spinning--;
 }
 
+// A poster's wait for the parts of slot s that others claimed: it takes no
+// other work meanwhile. (Where it did, the first of two long products side
+// by side waited for a part of the second that its poster had taken up:
+// with 7 helpers, two of 2^20 bits each took 1.62 times as long as the two
+// in turn.)
+static inline void big_wait_for(big_slot &s)
+{
+    for (unsigned spins = 0; s.left.load() != 0;) {
+        if (spins < BIG_SPINS) {
+            pause_a_little(spins++);
+            continue;
+        }
+        big_watchers++;
+        {
+            std::unique_lock<std::mutex> hold(big_lock);
+            big_done.wait(hold, [&] { return s.left.load() == 0; });
+        }
+        big_watchers--;
+    }
+}
+
 static inline void big_helper_loop(void)
 {
     big_owner = true;
     big_spare++;
-    big_work_until([] { return big_quit.load(); }, true);
+    big_work();
     big_spare--;
 }
 
@@ -348,7 +366,7 @@ static inline void big_helpers_stop(void)
 {
     big_owner = false;
     big_quit = true;
-    big_wake_all();
+    big_wake_all(big_wake);
     for (int i = 0; i < big_started; i++)
         pthread_join(big_threads[i], nullptr);
     if (big_started)
@@ -393,7 +411,7 @@ static void big_each(int n, F &f)
         big_budget = was;
         for (int i; big_claim(s, &i);)
             big_do(s, i);
-        big_work_until([&] { return s.left.load() == 0; }, false);
+        big_wait_for(s);
         failed |= s.failed.load();
         big_taken.fetch_and(~((uint64_t)1 << slot));
     }
