@@ -41,12 +41,17 @@
 //    here: 2^16 bits each 0.55, 0.51 and 0.71 of its time; 2^17 0.34-0.39,
 //    0.34 and 0.42-0.44; 2^18 0.26-0.27, 0.25 and 0.25-0.26. Below 2^16
 //    bits each no choice did better than cutting in two.
-//  - BIG_GRID_BITS: products of fewer bits than this (a b's), on three
+//  - BIG_GRID_BITS: products of fewer bits than this (a b's), on four
 //    threads or more, go by pieces (big_mul_grid), longer ones by points
-//    or by the transform. Against mpz_mul, balanced (big_bench --products,
-//    idle CPUs of AMD EPYC), by pieces and by big_mul's other choices: on
-//    15 threads, 2^16 bits each 0.27 and 0.49, 2^17 0.25 and 0.27, 2^18
-//    0.22 and 0.16; on 8, 2^16 0.35 and 0.47, 2^17 0.32 and 0.29.
+//    or by the transform; on three threads, those of fewer than half as
+//    many. Against mpz_mul, balanced (big_bench --products, idle CPUs of
+//    AMD EPYC), by pieces and by points: on 15 threads, 2^15 bits each
+//    0.41 and 0.80, 2^16 0.27 and 0.44, 2^17 0.25 and 0.23, 2^18 0.22 and
+//    0.16; on 8, 2^16 0.35 and 0.39, 2^17 0.33 and 0.29; on 4, 2^17 0.44
+//    and 0.52; on 3, 2^15 0.74 and 0.76, 2^16 0.68 and 0.56.
+//  - BIG_PIECE_LIMBS: no piece's product by pieces is below this many limbs
+//    squared, where fewer parts can be had: on 15 threads, 2^13 bits each
+//    took 1.6 of mpz_mul's time in 15 pieces, 1.0 in 4.
 //  - BIG_RESIDUE_LIMBS: products of this many limbs (a b's) and more go by
 //    residues; below, an operand is cut in two. GMP itself takes products
 //    mod B^n + 1 by its transform only from some hundreds of limbs. On 2
@@ -1195,7 +1200,7 @@ static inline void big_mul(mpz_t r, const mpz_t a, const mpz_t b)
     if (parts >= BIG_FFT_PARTS && total * 64 >= (size_t)BIG_FFT_PART_BITS * spread && 4 * shorter >= total - shorter &&
         big_mul_transform(r, a, b, parts))
         return;
-    if (parts >= 3 && total * 64 < BIG_GRID_BITS) {
+    if ((parts >= 4 && total * 64 < BIG_GRID_BITS) || (parts == 3 && total * 64 < BIG_GRID_BITS / 2)) {
         big_mul_grid(r, a, b, parts);
         return;
     }
