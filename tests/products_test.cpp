@@ -96,6 +96,26 @@ std::string name_of(const product_case &c)
            std::to_string(c.ky);
 }
 
+// Each case's product by split(r, a, b, parts), from `from` parts to
+// BIG_PARTS, both ways round: taken, and equal to GMP's.
+template <typename F>
+void splits_are_gmps(const std::vector<product_case> &cases, int from, gmp_randstate_t rs, F split)
+{
+    for (const product_case &c : cases) {
+        num x, y, r, ref;
+        operand(x.v, c.kx, c.xn, rs);
+        operand(y.v, c.ky, c.yn, rs);
+        mpz_mul(ref.v, x.v, y.v);
+        for (int parts = from; parts <= BIG_PARTS; parts++)
+            for (int swap : {0, 1}) {
+                mpz_set_ui(r.v, 12345);
+                bool taken = swap ? split(r.v, y.v, x.v, parts) : split(r.v, x.v, y.v, parts);
+                ASSERT_TRUE(taken) << name_of(c) << ", " << parts << " parts";
+                ASSERT_EQ(mpz_cmp(r.v, ref.v), 0) << name_of(c) << ", " << parts << " parts" << (swap ? ", swapped" : "");
+            }
+    }
+}
+
 // Every way of splitting by points, 3 to BIG_PARTS parts, with no helper
 // (every part made here) and with helpers: each equal to GMP's product,
 // both ways round.
@@ -108,24 +128,14 @@ TEST(products, split_by_points_is_gmps)
     big_inverses_make(BIG_PARTS);
     for (int helpers : {0, 2}) {
         helpers_running running(helpers);
-        for (const product_case &c : std::vector<product_case>{{par, par, RANDOM, RANDOM},
-                                                               {5 * par + 3, 2 * par + 1, ALL_ONES, RANDOM},
-                                                               {1200, 1200, SPARSE, ALL_ONES},
-                                                               {4000, 61, POWER_OF_TWO, RANDOM},
-                                                               {7001, 6999, RANDOM, RANDOM}}) {
-            num x, y, r, ref;
-            operand(x.v, c.kx, c.xn, rs);
-            operand(y.v, c.ky, c.yn, rs);
-            mpz_mul(ref.v, x.v, y.v);
-            for (int parts = 3; parts <= BIG_PARTS; parts++)
-                for (int swap : {0, 1}) {
-                    mpz_set_ui(r.v, 12345);
-                    bool split = swap ? big_mul_points(r.v, y.v, x.v, parts) : big_mul_points(r.v, x.v, y.v, parts);
-                    ASSERT_TRUE(split) << name_of(c) << ", " << parts << " parts";
-                    ASSERT_EQ(mpz_cmp(r.v, ref.v), 0)
-                        << name_of(c) << ", " << parts << " parts" << (swap ? ", swapped" : "");
-                }
-        }
+        splits_are_gmps({{par, par, RANDOM, RANDOM},
+                         {5 * par + 3, 2 * par + 1, ALL_ONES, RANDOM},
+                         {1200, 1200, SPARSE, ALL_ONES},
+                         {4000, 61, POWER_OF_TWO, RANDOM},
+                         {7001, 6999, RANDOM, RANDOM}},
+                        3, rs, [](mpz_t r, const mpz_t a, const mpz_t b, int parts) {
+                            return big_mul_points(r, a, b, parts);
+                        });
         // Too few parts for a split: r is left as it was.
         num x, y, r;
         operand(x.v, RANDOM, 4 * par, rs);
@@ -150,30 +160,19 @@ TEST(products, split_by_pieces_is_gmps)
     const size_t piece = BIG_PIECE_LIMBS;
     for (int helpers : {0, 3}) {
         helpers_running running(helpers);
-        for (const product_case &c : std::vector<product_case>{{1, 1, RANDOM, RANDOM},
-                                                               {9, 1, ALL_ONES, ALL_ONES},
-                                                               {9, 4, RANDOM, POWER_OF_TWO},
-                                                               {17, 13, SPARSE, RANDOM},
-                                                               {piece - 1, piece - 1, ALL_ONES, ALL_ONES},
-                                                               {4 * piece + 1, 2 * piece - 1, RANDOM, SPARSE},
-                                                               {5 * piece, 3 * piece, ALL_ONES, RANDOM},
-                                                               {40 * piece + 3, piece + 1, RANDOM, ALL_ONES},
-                                                               {700, 699, POWER_OF_TWO, POWER_OF_TWO}}) {
-            num x, y, r, ref;
-            operand(x.v, c.kx, c.xn, rs);
-            operand(y.v, c.ky, c.yn, rs);
-            mpz_mul(ref.v, x.v, y.v);
-            for (int parts = 1; parts <= BIG_PARTS; parts++)
-                for (int swap : {0, 1}) {
-                    mpz_set_ui(r.v, 12345);
-                    if (swap)
-                        big_mul_grid(r.v, y.v, x.v, parts);
-                    else
-                        big_mul_grid(r.v, x.v, y.v, parts);
-                    ASSERT_EQ(mpz_cmp(r.v, ref.v), 0)
-                        << name_of(c) << ", " << parts << " parts" << (swap ? ", swapped" : "");
-                }
-        }
+        splits_are_gmps({{1, 1, RANDOM, RANDOM},
+                         {9, 1, ALL_ONES, ALL_ONES},
+                         {9, 4, RANDOM, POWER_OF_TWO},
+                         {17, 13, SPARSE, RANDOM},
+                         {piece - 1, piece - 1, ALL_ONES, ALL_ONES},
+                         {4 * piece + 1, 2 * piece - 1, RANDOM, SPARSE},
+                         {5 * piece, 3 * piece, ALL_ONES, RANDOM},
+                         {40 * piece + 3, piece + 1, RANDOM, ALL_ONES},
+                         {700, 699, POWER_OF_TWO, POWER_OF_TWO}},
+                        1, rs, [](mpz_t r, const mpz_t a, const mpz_t b, int parts) {
+                            big_mul_grid(r, a, b, parts);
+                            return true;
+                        });
     }
     gmp_randclear(rs);
 }
