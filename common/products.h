@@ -133,7 +133,7 @@ enum { BIG_SPINS = 1 << 15 };
 // over a stack of single parts, as before, big_each of 15 empty parts took
 // 33 us on 15 idle CPUs of AMD EPYC, and a product of 2^14 bits cut in two
 // 0.91 of mpz_mul's time: every part passed the lock's cache line through
-// every spinning thread. Now 5.6 us, and 0.66 by pieces.)
+// every spinning thread. Now 5.6 us, and 0.67 by pieces.)
 //
 // A slot's word is its generation (48 bits), the next part to claim and
 // the number of parts (8 bits each): a claim made on an old generation's
@@ -178,6 +178,7 @@ static thread_local bool big_owner;
 // the other to run alone.
 static thread_local int big_budget = BIG_HELPERS + 1;
 
+// A slot's word: generation gen, part `next` the next to claim, of n.
 static inline uint64_t big_word(uint64_t gen, unsigned next, unsigned n)
 {
     return gen << 16 | (uint64_t)next << 8 | n;
@@ -203,8 +204,9 @@ static inline int big_slot_take(void)
     return -1;
 }
 
-// Parts 1 to n - 1 (n <= 255) of fn(arg, i) posted in slot i, which the
-// poster has taken, each to split its products over `share` threads.
+// Parts 1 to n - 1 (n <= 255) of fn(arg, i) posted in the slot numbered
+// `slot`, which the poster has taken, each to split its products over
+// `share` threads.
 static inline void big_post(int slot, void (*fn)(void *, int), void *arg, int n, int share)
 {
     big_slot &s = big_slots[slot];
