@@ -8,9 +8,9 @@
 // 2^MOST bits each (a walk's products are about balanced), medians of
 // runs that take at least 0.2 s in all; and, beside big_mul's own choice,
 // the ways it chooses among on as many threads: by pieces (big_mul_grid),
-// by points (big_mul_points) and by the transform (big_mul_transform), each against mpz_mul too (0
-// where the way does not take the product). The split's thresholds are
-// chosen by these.
+// by points (big_mul_points) and by the transform (big_mul_transform),
+// each against mpz_mul too (0 where the way does not take the product).
+// The split's thresholds are chosen by these.
 //
 //   big_bench DIGITS [RUNS] [--plain]
 //   big_bench --products THREADS [MOST]

@@ -685,10 +685,7 @@ static inline const big_inverse &big_inverse_of(int m)
 // measure, long side times the root of the short one's: 2 x 1 on two
 // threads, 2 x 2 on four, 4 x 2 on eight, 5 x 3 on fifteen. The work is
 // that of one product and some: no values at points to work out again,
-// only additions. Against mpz_mul, balanced (15 idle CPUs of AMD EPYC),
-// 5 x 3 against the points split on as many threads: 2^14 bits each 0.85
-// and 1.08 at best, 2^15 0.41 and 0.69, 2^16 0.27 and 0.39; on 8 threads,
-// 4 x 2 against points, 2^15 0.44 and 0.63, 2^16 0.35 and 0.37.
+// only additions (its times against the other ways: BIG_GRID_BITS).
 static inline void big_mul_grid(mpz_t r, const mpz_t a, const mpz_t b, int parts)
 {
     const __mpz_struct *x = mpz_size(a) >= mpz_size(b) ? a : b, *y = x == a ? b : a;
@@ -717,9 +714,16 @@ static inline void big_mul_grid(mpz_t r, const mpz_t a, const mpz_t b, int parts
     mpz_t room;
     mpz_init(room);
     mp_limb_t *w = mpz_limbs_write(room, (mp_size_t)(kx * ky * (sx + sy)));
+    // Product t's pieces: piece i of x, of xl limbs, by piece j of y, of yl.
+    struct cut {
+        size_t i, j, xl, yl;
+    };
+    auto cut_of = [&](size_t t) {
+        size_t i = t % kx, j = t / kx;
+        return cut{i, j, xn - i * sx < sx ? xn - i * sx : sx, yn - j * sy < sy ? yn - j * sy : sy};
+    };
     auto piece = [&](int t) {
-        size_t i = (size_t)t % kx, j = (size_t)t / kx;
-        size_t xl = xn - i * sx < sx ? xn - i * sx : sx, yl = yn - j * sy < sy ? yn - j * sy : sy;
+        auto [i, j, xl, yl] = cut_of((size_t)t);
         const mp_limb_t *xp = xd + i * sx, *yp = yd + j * sy;
         mp_limb_t *d = w + (size_t)t * (sx + sy);
         if (xl >= yl)
@@ -733,8 +737,8 @@ static inline void big_mul_grid(mpz_t r, const mpz_t a, const mpz_t b, int parts
     for (size_t l = 0; l < total; l++)
         d[l] = 0;
     for (size_t t = 0; t < kx * ky; t++) {
-        size_t i = t % kx, j = t / kx, at = i * sx + j * sy;
-        size_t xl = xn - i * sx < sx ? xn - i * sx : sx, yl = yn - j * sy < sy ? yn - j * sy : sy;
+        auto [i, j, xl, yl] = cut_of(t);
+        size_t at = i * sx + j * sy;
         // (each piece's product lies below B^total)
         mpn_add(d + at, d + at, (mp_size_t)(total - at), w + t * (sx + sy), (mp_size_t)(xl + yl));
     }
