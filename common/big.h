@@ -25,7 +25,8 @@
 // While fewer halvings have happened than there are known low bits, a run
 // of steps is one affine map, n -> (3^a n + c) / 2^b, read off those bits:
 //  - a word block: the steps that one word decides (b < 64, 3^a below 2^64),
-//    applied with one shift, one multiply by a word and a 128-bit add;
+//    applied with one shift, one multiply by a word and a 128-bit add (in a
+//    leaf, the shift put off: big_leaf);
 //  - a block of L bits, by divide and conquer: the map of the low L/2 bits,
 //    then the map of the L - b1 bits the first leaves known, each held by
 //    3^a, b and the image of the bits it was read from, so that three
@@ -48,10 +49,16 @@
 #include "products.h"
 
 // A test build sets these small so that every level of the divide and
-// conquer runs on numbers of a few hundred bits. 2048 and 16384 measured
-// best on random starts of 100,000 digits.
+// conquer runs on numbers of a few hundred bits. 16384 measured best on
+// random starts of 100,000 digits, where leaves of 2048 and 4096 bits take
+// the same time (big_bench 100000: 13.6 and 13.3 ms). On 2^100000000+1
+// with -j15 (15 CPUs of AMD EPYC), leaves of 1024, 2048, 4096 and 8192
+// bits took 4.85-4.92, 4.73-4.76, 4.64-4.66 and 4.69-4.71 s: the leaves
+// run in one thread, but so do the short products that longer leaves
+// save. With -j1, 2^2^24-1 took 6.25-6.43, 6.08-6.28 and 6.08-6.22 s with
+// 2048, 4096 and 8192.
 #ifndef BIG_LEAF_BITS
-#define BIG_LEAF_BITS 2048
+#define BIG_LEAF_BITS 4096
 #endif
 #ifndef BIG_DC_BITS
 #define BIG_DC_BITS 16384
@@ -66,43 +73,48 @@ struct big_block {
     unsigned a, b;
 };
 
-// The next eight halvings of any n, and the odd steps before them, are
-// decided by n mod 2^8: n -> (3^a n + c) / 2^8, for a and c read here off
-// those bits (c < 2^8 2 (3/2)^8, as for a block below). A block takes as
-// many of these strides as it can before it goes a step at a time: the
-// leaves of 2^30000000+1 took 0.25 s so, 0.41 s a step at a time.
-struct big_stride {
-    uint16_t c;
-    uint8_t a;
-};
+// The next j halvings of any n, j <= BIG_STRIDE_MOST, and the odd steps
+// before them, are decided by n mod 2^j: n -> (3^a n + c) / 2^j, for a and
+// c read here off those bits (a <= j, every odd step being followed by a
+// halving, and c < 3^a 2^j below 2^32). One word holds each stride, 3^a
+// << 40 | a << 32 | c, so that the walk through a block waits on one load
+// a stride. A block takes strides of BIG_STRIDE_MOST halvings, then the
+// one stride that fits the halvings left or the 40 triplings, before it
+// goes a step at a time. (Strides of 8 alone, with 3^a from a second
+// table: a leaf of 2048 random bits took 4.1 us; these strides of 11 and
+// the leaf's shifts put off, 2.6 us; of 13, 2.5 us, from a table of 128
+// KiB.)
+static constexpr unsigned BIG_STRIDE_MOST = 11;
 struct big_strides {
-    big_stride at[256];
-    uint64_t pow3[9];
+    uint64_t at[2 << BIG_STRIDE_MOST];  // those of j halvings from at[2^j]
 };
 static constexpr big_strides big_make_strides(void)
 {
     big_strides t{};
-    for (unsigned r = 0; r < 256; r++) {
-        uint64_t x = r, c = 0;
-        unsigned a = 0, b = 0;
-        while (b < 8) {
-            if (x & 1) {
-                x = 3 * x + 1;
-                c = 3 * c + ((uint64_t)1 << b);
-                a++;
-            } else {
-                x >>= 1;
-                b++;
+    for (unsigned j = 1; j <= BIG_STRIDE_MOST; j++)
+        for (uint64_t r = 0; r < ((uint64_t)1 << j); r++) {
+            uint64_t x = r, c = 0, m = 1, a = 0;
+            for (unsigned b = 0; b < j;) {
+                if (x & 1) {
+                    x = 3 * x + 1;
+                    c = 3 * c + ((uint64_t)1 << b);
+                    m *= 3;
+                    a++;
+                } else {
+                    x >>= 1;
+                    b++;
+                }
             }
+            t.at[((uint64_t)1 << j) + r] = m << 40 | a << 32 | c;
         }
-        t.at[r] = big_stride{(uint16_t)c, (uint8_t)a};
-    }
-    t.pow3[0] = 1;
-    for (unsigned i = 1; i < 9; i++)
-        t.pow3[i] = 3 * t.pow3[i - 1];
     return t;
 }
 static constexpr big_strides big_stride_table = big_make_strides();
+
+static inline uint64_t big_stride(uint64_t w, unsigned j)
+{
+    return big_stride_table.at[((uint64_t)1 << j) + (w & (((uint64_t)1 << j) - 1))];
+}
 
 // The block that the low bits of w decide: at most `most` halvings (most
 // <= 63, and below the number of bits of w that are those of the value) and
@@ -110,17 +122,27 @@ static constexpr big_strides big_stride_table = big_make_strides();
 static inline big_block big_read_block(uint64_t w, uint64_t limit, unsigned most)
 {
     big_block k = {1, 0, 0, 0, 0};
-    // Strides, while one can neither pass most nor bring a past 40, nor
-    // reach the limit (at most 16 steps).
-    while (k.b + 8 <= most && k.a + 8 <= 40 && limit - k.steps >= 16) {
-        big_stride t = big_stride_table.at[w & 255];
-        uint64_t m = big_stride_table.pow3[t.a];
-        w = (m * w + t.c) >> 8;  // wraps: only the low bits matter
-        k.c = k.c * m + ((u128)t.c << k.b);
+    // Strides, while one cannot reach the limit (2 BIG_STRIDE_MOST steps
+    // at most).
+    while (limit - k.steps >= 2 * BIG_STRIDE_MOST && k.b < most) {
+        unsigned j = most - k.b < BIG_STRIDE_MOST ? most - k.b : BIG_STRIDE_MOST;
+        uint64_t t = big_stride(w, j);
+        unsigned a = (unsigned)(t >> 32) & 255;
+        if (k.a + a > 40) {
+            // As many halvings as triplings are left: at most that many.
+            j = 40 - k.a;
+            if (j == 0)
+                break;
+            t = big_stride(w, j);
+            a = (unsigned)(t >> 32) & 255;
+        }
+        uint64_t m = t >> 40, c = t & 0xffffffff;
+        w = (m * w + c) >> j;  // wraps: only the low bits matter
+        k.c = k.c * m + ((u128)c << k.b);
         k.mul *= m;
-        k.a += t.a;
-        k.b += 8;
-        k.steps += 8 + t.a;
+        k.a += a;
+        k.b += j;
+        k.steps += j + a;
     }
     while (k.steps < limit) {
         if (w & 1) {
@@ -203,10 +225,60 @@ static inline void big_map_clear(big_map *r)
 }
 
 // r (p = 1, no steps, on entry) becomes the map of the steps that the L
+// low bits w (w < 2^L, L <= BIG_LEAF_BITS) decide, as big_dc_block's
+// contract gives it, by word blocks; the triplings in big_leaf_a. The
+// value is held as X = v 2^s in words of its own, s < 64: a block takes
+// it to X mul + c 2^s = v' 2^(s + b), and the words below s + b are then
+// dropped, so that a block is one pass of mpn_mul_1, where big_apply's
+// shift is a second. Room: X mul + c 2^s fits one word more than X, given
+// three words at least (c 2^s < 2^191); every block but the last has 39
+// halvings at least (it ends at 40 triplings, or at 63 halvings, or at the
+// last bit known), so at most L / 39 + 1 blocks each add a word.
+static thread_local uint64_t big_leaf_a;
+static inline void big_leaf(big_map *r, const mpz_t w, uint64_t L, uint64_t limit)
+{
+    mp_limb_t room[BIG_LEAF_BITS / 64 + BIG_LEAF_BITS / 39 + 8];
+    mp_limb_t *d = room;
+    mp_size_t n = (mp_size_t)mpz_size(w);
+    mpn_copyi(d, mpz_limbs_read(w), n);
+    mpn_zero(d + n, (mp_size_t)(sizeof room / sizeof *room) - n);
+    n = n > 3 ? n : 3;
+    unsigned s = 0;
+    uint64_t a = 0;
+    for (uint64_t known = L; known > 1 && r->steps < limit;) {
+        unsigned most = known - 1 < 63 ? (unsigned)known - 1 : 63;
+        big_block k = big_read_block(s ? d[0] >> s | d[1] << (64 - s) : d[0], limit - r->steps, most);
+        d[n] = mpn_mul_1(d, d, n, k.mul);
+        mp_limb_t c[3] = {(mp_limb_t)k.c << s, (mp_limb_t)(k.c >> (64 - s)), (mp_limb_t)(k.c >> 64 >> (64 - s))};
+        mpn_add(d, d, n + 1, c, 3);  // no carry out: the sum fits
+        s += k.b;
+        d += s / 64;
+        n = n + 1 - s / 64;
+        s %= 64;
+        while (n > 3 && d[n - 1] == 0)
+            n--;
+        a += k.a;
+        known -= k.b;
+        r->b += k.b;
+        r->steps += k.steps;
+    }
+    mp_limb_t *img = mpz_limbs_write(r->img, n);
+    if (s)
+        mpn_rshift(img, d, n, s);
+    else
+        mpn_copyi(img, d, n);
+    while (n > 0 && img[n - 1] == 0)
+        n--;
+    mpz_limbs_finish(r->img, n);
+    mpz_ui_pow_ui(r->p, 3, a);
+    big_leaf_a = a;
+}
+
+// r (p = 1, no steps, on entry) becomes the map of the steps that the L
 // low bits w (w < 2^L) decide, L >= 2, with their image: at most L - 1
 // halvings, so that the parity of every step is known, and at most `limit`
 // steps.
-//  - A leaf: word blocks applied to w itself, which becomes the image.
+//  - A leaf: word blocks, by big_leaf.
 //  - Else the map of the h low bits w_lo of w (h about L/2), then the
 //    image of all of w, V = p1 w_hi 2^(h - b1) + img1; then the map of the
 //    L - b1 low bits of V, which the first leaves known, and the image of
@@ -218,22 +290,10 @@ static inline void big_map_clear(big_map *r)
 static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t limit)
 {
     if (L <= BIG_LEAF_BITS) {
-        mpz_set(r->img, w);
-        unsigned long a = 0;  // p = 3^a, made once at the end
-        for (uint64_t known = L; known > 1 && r->steps < limit;) {
-            unsigned most = known - 1 < 63 ? (unsigned)known - 1 : 63;
-            big_block k = big_read_block(mpz_getlimbn(r->img, 0), limit - r->steps, most);
-            if (mpz_sgn(r->img))  // 0 only halves, and stays 0
-                big_apply(r->img, k);
-            a += k.a;
-            known -= k.b;
-            r->b += k.b;
-            r->steps += k.steps;
-        }
-        mpz_ui_pow_ui(r->p, 3, a);
+        big_leaf(r, w, L, limit);
         if (big_progress) {
             big_block_b += r->b;
-            big_block_a += a;
+            big_block_a += big_leaf_a;
             big_progress(BIG_LEAF, L);
         }
         return;

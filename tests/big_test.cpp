@@ -165,8 +165,8 @@ TEST(big_walks, word_block_is_that_many_single_steps)
         words.push_back(mpz_get_ui(r.v));
     }
     for (uint64_t w : words)
-        for (unsigned most : {1u, 7u, 8u, 9u, 16u, 40u, 62u, 63u})
-            for (uint64_t limit : {0ul, 1ul, 15ul, 16ul, 17ul, 47ul, 48ul, 102ul, 103ul, 1000ul}) {
+        for (unsigned most : {1u, 7u, 8u, 9u, 10u, 11u, 12u, 16u, 22u, 40u, 62u, 63u})
+            for (uint64_t limit : {0ul, 1ul, 15ul, 16ul, 17ul, 21ul, 22ul, 23ul, 47ul, 48ul, 102ul, 103ul, 1000ul}) {
                 big_block k = big_read_block(w, limit, most);
                 std::string at = std::to_string(w) + ", most " + std::to_string(most) + ", limit " + std::to_string(limit);
                 ASSERT_LE(k.steps, limit) << at;
