@@ -314,31 +314,35 @@ static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t 
     big_mul(v, r->p, hi);
     if (big_progress)
         big_progress(BIG_PRODUCT, mpz_sizeinbase(v, 2));
-    mpz_mul_2exp(v, v, h - r->b);
-    mpz_add(r->img, r->img, v);
+    big_shift_add(r->img, v, h - r->b, r->img);
     if (!in_place)
         mpz_clears(lo, hi, nullptr);
     if (r->steps < limit) {
         uint64_t known = L - r->b;
-        mpz_tdiv_q_2exp(v, r->img, known);
+        big_shift_down(v, r->img, known);
         mpz_tdiv_r_2exp(r->img, r->img, known);
         big_map r2;
         big_map_init(&r2);
         big_dc_block(&r2, r->img, known, limit - r->steps);
         // (Where v is short, as in a start's long runs of zeros, p1 p2
         // alone is long: by residues.)
-        if (big_threaded(v, r2.p)) {
-            big_both([&] { big_mul_by(v, r2.p); }, [&] { big_mul_by(r->p, r2.p); });
-        } else {
+        // The image, with its join, here, beside the power on a helper: the
+        // join is then made while the power's product ends.
+        auto image = [&] {
             big_mul_by(v, r2.p);
-            big_mul_by(r->p, r2.p);
+            big_shift_add(r->img, v, known - r2.b, r2.img);
+        };
+        auto power = [&] { big_mul_by(r->p, r2.p); };
+        if (big_threaded(v, r2.p)) {
+            big_both(power, image);
+        } else {
+            image();
+            power();
         }
         if (big_progress) {
             big_progress(BIG_PRODUCT, mpz_sizeinbase(v, 2));
             big_progress(BIG_PRODUCT, mpz_sizeinbase(r->p, 2));
         }
-        mpz_mul_2exp(v, v, known - r2.b);
-        mpz_add(r->img, v, r2.img);
         r->b += r2.b;
         r->steps += r2.steps;
         big_map_clear(&r2);
