@@ -224,6 +224,55 @@ static inline void big_map_clear(big_map *r)
     mpz_clear(r->img);
 }
 
+// r = x 2^k + y, x, y >= 0; r may be y, not x: one pass writes x 2^k,
+// and a second adds the limbs of y that it covers (copied aside first
+// where r is y), where mpz_mul_2exp and mpz_add would take a pass each over
+// all of it. (Split over the threads too, in parts of 2^13 limbs or more,
+// they took no less time: 2^2^26-1 with -j15 took 7.04-7.08 s either way.)
+static inline void big_shift_add(mpz_t r, const mpz_t x, uint64_t k, const mpz_t y)
+{
+    size_t xn = mpz_size(x), yn = mpz_size(y), wk = k / 64;
+    unsigned bk = (unsigned)(k % 64);
+    if (xn == 0) {
+        mpz_set(r, y);
+        return;
+    }
+    size_t top = wk + xn + 1, rn = (top > yn ? top : yn) + 1;
+    size_t ov = yn > wk ? yn - wk : 0;  // y's limbs that x 2^k covers
+    mpz_t aside;
+    mpz_init(aside);
+    const mp_limb_t *add = mpz_limbs_read(y) + wk;
+    mp_limb_t *d;
+    if (r == y) {
+        if (ov) {
+            mpn_copyi(mpz_limbs_write(aside, (mp_size_t)ov), add, (mp_size_t)ov);
+            add = mpz_limbs_read(aside);
+        }
+        d = mpz_limbs_modify(r, (mp_size_t)rn);
+        if (yn < wk)
+            mpn_zero(d + yn, (mp_size_t)(wk - yn));
+    } else {
+        d = mpz_limbs_write(r, (mp_size_t)rn);
+        size_t low = yn < wk ? yn : wk;
+        if (low)
+            mpn_copyi(d, mpz_limbs_read(y), (mp_size_t)low);
+        if (wk > low)
+            mpn_zero(d + low, (mp_size_t)(wk - low));
+    }
+    if (rn > top)
+        mpn_zero(d + top, (mp_size_t)(rn - top));
+    if (bk)
+        d[top - 1] = mpn_lshift(d + wk, mpz_limbs_read(x), (mp_size_t)xn, bk);
+    else
+        mpn_copyi(d + wk, mpz_limbs_read(x), (mp_size_t)xn), d[top - 1] = 0;
+    if (ov)
+        mpn_add(d + wk, d + wk, (mp_size_t)(rn - wk), add, (mp_size_t)ov);  // no carry out: the sum fits
+    while (rn > 0 && d[rn - 1] == 0)
+        rn--;
+    mpz_limbs_finish(r, (mp_size_t)rn);
+    mpz_clear(aside);
+}
+
 // r (p = 1, no steps, on entry) becomes the map of the steps that the L
 // low bits w (w < 2^L, L <= BIG_LEAF_BITS) decide, as big_dc_block's
 // contract gives it, by word blocks; the triplings in big_leaf_a. The
@@ -319,7 +368,7 @@ static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t 
         mpz_clears(lo, hi, nullptr);
     if (r->steps < limit) {
         uint64_t known = L - r->b;
-        big_shift_down(v, r->img, known);
+        mpz_tdiv_q_2exp(v, r->img, known);
         mpz_tdiv_r_2exp(r->img, r->img, known);
         big_map r2;
         big_map_init(&r2);

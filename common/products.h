@@ -11,9 +11,6 @@
 //  - big_mul(r, a, b), big_mul_by(x, y): the products themselves, r = a b
 //    and x = x y, as mpz_mul makes them, split where big_threaded.
 //  - big_limbs(view, x, from, to): some of x's limbs as a number, in place.
-//  - big_shift_add(r, x, k, y), big_shift_down(r, x, k): the joins of the
-//    products, r = x 2^k + y and r = x / 2^k (rounded down), their long
-//    passes split as the products are.
 // A thread that started no helpers multiplies as mpz_mul does.
 #ifndef PRODUCTS_H
 #define PRODUCTS_H
@@ -83,9 +80,6 @@
 //    against mpz_mul: 2^22 bits each (257 limbs mod 2^N + 1), 1.25 by
 //    mpn_mul_n, 1.45 by GMP's transform; 2^24 (513 limbs), 1.30 and 1.20;
 //    2^25 (513), 1.25 and 1.15.
-//  - BIG_JOIN_LIMBS: the joins of the products (big_shift_add,
-//    big_shift_down) are split in parts of this many limbs at least:
-//    JOINS_MEASURE.
 //  - BIG_SPINS: spins of a wait before it sleeps, 1.3 ms on an idle CPU
 //    here (AMD EPYC), 512 yields among them. 2^2^24-1 with -j2 took 3.96 s,
 //    as it did with 2^16 spins that never yielded.
@@ -115,9 +109,6 @@
 #endif
 #ifndef BIG_RESIDUE_LIMBS
 #define BIG_RESIDUE_LIMBS 2048
-#endif
-#ifndef BIG_JOIN_LIMBS
-#define BIG_JOIN_LIMBS (1 << 15)
 #endif
 enum { BIG_SPINS = 1 << 15 };
 
@@ -1240,131 +1231,5 @@ static inline void big_mul_by(mpz_t x, const mpz_t y)
     mpz_clear(t);
 }
 
-
-// The parts that a pass over n limbs splits into: one for each
-// BIG_JOIN_LIMBS, and no more than the threads free (with this one) and
-// the share of them this thread has.
-static inline int big_join_parts(size_t n)
-{
-    if (!big_owner || n < 2 * (size_t)BIG_JOIN_LIMBS)
-        return 1;
-    size_t most = n / BIG_JOIN_LIMBS;
-    int parts = big_free() + 1;
-    parts = parts < big_budget ? parts : big_budget;
-    parts = parts < BIG_PARTS ? parts : BIG_PARTS;
-    return (size_t)parts < most ? parts : (int)most;
-}
-
-// r = x 2^k + y, x, y >= 0; r may be y, not x. Where r is y, the limbs of
-// y below 2^k stay where they are, and those above are copied aside first:
-// one pass writes x 2^k, a second adds what y has there. In the dc these
-// are as long as the products, and they run in one thread where the
-// products do not. The passes are split in parts (big_join_parts), each
-// part's carry added after, in order.
-static inline void big_shift_add(mpz_t r, const mpz_t x, uint64_t k, const mpz_t y)
-{
-    size_t xn = mpz_size(x), yn = mpz_size(y), wk = k / 64;
-    unsigned bk = (unsigned)(k % 64);
-    if (xn == 0) {
-        mpz_set(r, y);
-        return;
-    }
-    size_t top = wk + xn + 1, rn = (top > yn ? top : yn) + 1;
-    size_t ov = yn > wk ? yn - wk : 0;  // y's limbs that x 2^k covers
-    mpz_t aside;
-    mpz_init(aside);
-    const mp_limb_t *add = mpz_limbs_read(y) + wk;
-    mp_limb_t *d;
-    if (r == y) {
-        if (ov) {
-            mpn_copyi(mpz_limbs_write(aside, (mp_size_t)ov), add, (mp_size_t)ov);  // ov > 0
-            add = mpz_limbs_read(aside);
-        }
-        d = mpz_limbs_modify(r, (mp_size_t)rn);
-        if (yn < wk)
-            mpn_zero(d + yn, (mp_size_t)(wk - yn));
-    } else {
-        d = mpz_limbs_write(r, (mp_size_t)rn);
-        size_t low = yn < wk ? yn : wk;
-        if (low)
-            mpn_copyi(d, mpz_limbs_read(y), (mp_size_t)low);
-        if (wk > low)
-            mpn_zero(d + low, (mp_size_t)(wk - low));
-    }
-    if (rn > top)
-        mpn_zero(d + top, (mp_size_t)(rn - top));
-    const mp_limb_t *xd = mpz_limbs_read(x);
-    mp_limb_t *to = d + wk;
-    int parts = big_join_parts(xn);
-    auto shift = [&](int i) {
-        size_t from = xn * (size_t)i / (size_t)parts, end = xn * (size_t)(i + 1) / (size_t)parts;
-        mp_size_t n = (mp_size_t)(end - from);
-        mp_limb_t out = bk ? mpn_lshift(to + from, xd + from, n, bk) : (mpn_copyi(to + from, xd + from, n), 0);
-        if (end == xn)
-            to[xn] = out;
-        if (bk && from)
-            to[from] |= xd[from - 1] >> (64 - bk);
-    };
-    if (parts > 1)
-        big_each(parts, shift);
-    else
-        shift(0);
-    if (ov) {
-        mp_limb_t carry[BIG_PARTS];
-        int ap = big_join_parts(ov);
-        auto plus = [&](int i) {
-            size_t from = ov * (size_t)i / (size_t)ap, end = ov * (size_t)(i + 1) / (size_t)ap;
-            carry[i] = mpn_add_n(to + from, to + from, add + from, (mp_size_t)(end - from));
-        };
-        if (ap > 1)
-            big_each(ap, plus);
-        else
-            plus(0);
-        // Carries in order; none out of the top: the sum fits.
-        for (int i = 0; i < ap; i++)
-            if (carry[i]) {
-                size_t end = ov * (size_t)(i + 1) / (size_t)ap;
-                mpn_add_1(to + end, to + end, (mp_size_t)(rn - wk - end), 1);
-            }
-    }
-    while (rn > 0 && d[rn - 1] == 0)
-        rn--;
-    mpz_limbs_finish(r, (mp_size_t)rn);
-    mpz_clear(aside);
-}
-
-// r = x / 2^k rounded down, x >= 0; r is not x. Split as big_shift_add's
-// passes are.
-static inline void big_shift_down(mpz_t r, const mpz_t x, uint64_t k)
-{
-    size_t xn = mpz_size(x), wk = k / 64;
-    unsigned bk = (unsigned)(k % 64);
-    if (xn <= wk) {
-        mpz_set_ui(r, 0);
-        return;
-    }
-    size_t rn = xn - wk;
-    mp_limb_t *d = mpz_limbs_write(r, (mp_size_t)rn);
-    const mp_limb_t *from_x = mpz_limbs_read(x) + wk;
-    int parts = big_join_parts(rn);
-    auto shift = [&](int i) {
-        size_t from = rn * (size_t)i / (size_t)parts, end = rn * (size_t)(i + 1) / (size_t)parts;
-        mp_size_t n = (mp_size_t)(end - from);
-        if (!bk) {
-            mpn_copyi(d + from, from_x + from, n);
-            return;
-        }
-        mpn_rshift(d + from, from_x + from, n, bk);
-        if (end < rn)
-            d[end - 1] |= from_x[end] << (64 - bk);
-    };
-    if (parts > 1)
-        big_each(parts, shift);
-    else
-        shift(0);
-    while (rn > 0 && d[rn - 1] == 0)
-        rn--;
-    mpz_limbs_finish(r, (mp_size_t)rn);
-}
 
 #endif

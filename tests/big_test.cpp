@@ -129,6 +129,105 @@ std::vector<start> starts()
     return s;
 }
 
+// The join x 2^k + y, into y itself and into a number of its own, against
+// GMP's: shifts by whole words and by bits, y below 2^k, across it and
+// past x 2^k, zero operands, of every kind, and a carry that runs through
+// all of x (all ones, plus one).
+TEST(big_walks, shift_add_is_gmps)
+{
+    gmp_randstate_t rs;
+    gmp_randinit_default(rs);
+    gmp_randseed_ui(rs, 11);
+    for (uint64_t k : {0ul, 1ul, 63ul, 64ul, 65ul, 64ul * 9 + 13, 64ul * 300})
+        for (size_t yn : {0ul, 1ul, 9ul, 10ul, 700ul})
+            for (size_t xn : {0ul, 1ul, 9ul, 500ul})
+                for (int kind = 0; kind < 3; kind++) {
+                    num x, y, r, ref;
+                    auto make = [&](mpz_t v, size_t limbs) {
+                        if (kind == 0)
+                            mpz_urandomb(v, rs, 64 * limbs);
+                        else if (kind == 1)
+                            mpz_rrandomb(v, rs, 64 * limbs);
+                        else {
+                            mpz_set_ui(v, 0);
+                            if (limbs)
+                                mpz_setbit(v, 64 * limbs), mpz_sub_ui(v, v, 1);
+                        }
+                    };
+                    make(x.v, xn);
+                    make(y.v, yn);
+                    std::string at = std::to_string(xn) + " limbs 2^" + std::to_string(k) + " + " +
+                                     std::to_string(yn) + " limbs, kind " + std::to_string(kind);
+                    mpz_mul_2exp(ref.v, x.v, k);
+                    mpz_add(ref.v, ref.v, y.v);
+                    mpz_set_ui(r.v, 99);
+                    big_shift_add(r.v, x.v, k, y.v);
+                    ASSERT_EQ(mpz_cmp(r.v, ref.v), 0) << at;
+                    big_shift_add(y.v, x.v, k, y.v);
+                    ASSERT_EQ(mpz_cmp(y.v, ref.v), 0) << at << ", into y";
+                }
+    num x, y, ref;
+    mpz_setbit(x.v, 64 * 500);
+    mpz_sub_ui(x.v, x.v, 1);
+    mpz_set_ui(y.v, 1);
+    mpz_add(ref.v, x.v, y.v);
+    big_shift_add(y.v, x.v, 0, y.v);
+    EXPECT_EQ(mpz_cmp(y.v, ref.v), 0);
+    gmp_randclear(rs);
+}
+
+// A leaf against single steps: for its bits of every kind (random, all
+// ones, where blocks end at 40 triplings and the value climbs, zero, one,
+// runs of ones and zeros, a single top bit) and limits that cut it short
+// or not, the map takes w to the value that many steps on, with its
+// halvings and 3^(its triplings); and it stops only at the limit or at
+// L - 1 halvings, past which the bits are not known.
+TEST(big_walks, leaf_is_that_many_single_steps)
+{
+    gmp_randstate_t rs;
+    gmp_randinit_default(rs);
+    gmp_randseed_ui(rs, 12);
+    const uint64_t L = BIG_LEAF_BITS;
+    for (int kind = 0; kind < 6; kind++)
+        for (uint64_t limit : {0ul, 1ul, 21ul, 22ul, 500ul, 3 * L, ~0ul}) {
+            num w;
+            if (kind == 0)
+                mpz_urandomb(w.v, rs, L);
+            else if (kind == 1)
+                mpz_setbit(w.v, L), mpz_sub_ui(w.v, w.v, 1);
+            else if (kind == 3)
+                mpz_set_ui(w.v, 1);
+            else if (kind == 4)
+                mpz_rrandomb(w.v, rs, L);
+            else if (kind == 5)
+                mpz_setbit(w.v, L - 1);
+            std::string at = "kind " + std::to_string(kind) + ", limit " + std::to_string(limit);
+            big_map r;
+            big_map_init(&r);
+            big_leaf(&r, w.v, L, limit);
+            // The same steps one at a time, counted.
+            num v, p;
+            mpz_set(v.v, w.v);
+            uint64_t a = 0, b = 0;
+            for (uint64_t i = 0; i < r.steps; i++) {
+                if (mpz_odd_p(v.v))
+                    a++;
+                else
+                    b++;
+                step1(v.v);
+            }
+            mpz_ui_pow_ui(p.v, 3, a);
+            EXPECT_EQ(mpz_cmp(r.img, v.v), 0) << at;
+            EXPECT_EQ(mpz_cmp(r.p, p.v), 0) << at;
+            EXPECT_EQ(r.b, b) << at;
+            EXPECT_EQ(big_leaf_a, a) << at;
+            EXPECT_LE(b, L - 1) << at;
+            EXPECT_TRUE(r.steps == limit || b == L - 1) << at;
+            big_map_clear(&r);
+        }
+    gmp_randclear(rs);
+}
+
 // A word block whose result is two words shorter than the room it was
 // worked in (63 halvings and one tripling take 2^200 + 2^63 from four words
 // to three, in a room of five) leaves a number without zero words at its
