@@ -133,13 +133,18 @@ enum { BIG_SPINS = 1 << 15 };
 // over a stack of single parts, as before, big_each of 15 empty parts took
 // 33 us on 15 idle CPUs of AMD EPYC, and a product of 2^14 bits cut in two
 // 0.91 of mpz_mul's time: every part passed the lock's cache line through
-// every spinning thread. Now 5.6 us, and 0.67 by pieces.)
+// every spinning thread. Now 3.3 us, and 0.67 by pieces.)
 //
-// A slot's word is its generation (48 bits), the next part to claim and
-// the number of parts (8 bits each): a claim made on an old generation's
-// word fails, so a slot used again is never claimed by a thread that read
-// it before; the function and its argument are written before the word,
-// and stand until every part is done, and so until the slot is free.
+// A slot's word is the next part to claim (high half) and the number of
+// parts (low half), and a part is claimed by one fetch-and-add on it,
+// which fails where it passes the last: a compare-and-swap, retried by
+// every thread that lost the race, took more time. A slot is free again
+// only once every part is claimed and done, so a claim that a thread read
+// the word for before the slot was used again takes a part of its new use,
+// which is as good as any; the function and its argument are written
+// before the word, read only after a claim, and stand until every part is
+// done. A claim made past the last part adds to the word in vain, once at
+// most for each thread between two uses.
 enum { BIG_HELPERS = 63, BIG_SLOTS = 64 };
 struct big_slot {
     alignas(64) std::atomic<uint64_t> word;
@@ -154,21 +159,28 @@ static std::atomic<uint64_t> big_taken{0};  // slots in use, one bit each
 static std::mutex big_lock;                  // for sleeping and waking alone
 static std::condition_variable big_wake;  // helpers: parts are posted
 static std::condition_variable big_done;  // posters: parts are done
-// Parts posted and not yet claimed; helpers spinning for a part, helpers
-// asleep for want of one, and posters asleep until theirs are done. A post
-// wakes a sleeper only where fewer helpers spin than there are parts to
-// claim, and a part's end wakes the posters only where one sleeps.
-// (The atomics are sequentially consistent: either a sleeper is counted
-// where it is read or it sees what changed before it sleeps.)
-static std::atomic<int> big_waiting{0};
-static std::atomic<int> big_spinning{0};
+// Helpers awake, helpers asleep for want of a part, and posters asleep
+// until theirs are done. A post wakes a sleeper only where fewer helpers
+// are awake and free than there are parts to claim, and a part's end wakes
+// the posters only where one sleeps. (The atomics are sequentially
+// consistent: either a sleeper is counted where it is read or it sees what
+// changed before it sleeps.) A claim itself changes none of these counts,
+// nor does a part's end but the slot's own: with each part's claim and
+// end counted too (parts posted and not yet claimed, helpers spinning,
+// helpers spare), 14 helpers passed five lines of counts between them for
+// every part. big_each of empty parts on 15 idle CPUs of AMD EPYC took
+// 5.9, 3.9 and 1.4 us for 15, 8 and 4 parts so, and takes 3.3, 1.8 and
+// 0.7 us now (2^2^24-1 with -j15: 1.49-1.50 s, where it took 1.52-1.55).
+static std::atomic<int> big_awake{0};
 static std::atomic<int> big_sleepers{0};
 static std::atomic<int> big_watchers{0};
 static std::atomic<bool> big_quit{false};
 static pthread_t big_threads[BIG_HELPERS];
 static int big_started;
-// Helpers waiting for a part: how many ways a product may split now.
-static std::atomic<int> big_spare{0};
+// Helpers free, less the parts of splits not yet ended: how many ways a
+// product may split now. A post takes its parts off, and its poster puts
+// them back once all are done.
+static std::atomic<int> big_idle{0};
 // Set in the thread that started the helpers and in the helpers: only
 // these split their products.
 static thread_local bool big_owner;
@@ -178,10 +190,10 @@ static thread_local bool big_owner;
 // the other to run alone.
 static thread_local int big_budget = BIG_HELPERS + 1;
 
-// A slot's word: generation gen, part `next` the next to claim, of n.
-static inline uint64_t big_word(uint64_t gen, unsigned next, unsigned n)
+// Whether a slot's word has parts left to claim.
+static inline bool big_left_to_claim(uint64_t word)
 {
-    return gen << 16 | (uint64_t)next << 8 | n;
+    return (word >> 32) < (word & 0xffffffff);
 }
 
 // Wakes every thread that sleeps on c: the helpers when they are to stop,
@@ -215,12 +227,12 @@ static inline void big_post(int slot, void (*fn)(void *, int), void *arg, int n,
     s.share = share;
     s.left.store(n - 1);
     s.failed.store(false);
-    big_waiting += n - 1;
-    s.word.store(big_word((s.word.load() >> 16) + 1, 1, (unsigned)n));
-    // (Sleepers read first: one that stopped spinning is then no longer
-    // counted among the spinners.)
-    int asleep = big_sleepers.load();
-    int wanted = n - 1 - big_spinning.load();
+    int idle = big_idle.fetch_sub(n - 1);
+    s.word.store((uint64_t)1 << 32 | (unsigned)n);
+    // (Sleepers read first: one that went to sleep is then no longer
+    // counted among those awake.)
+    int asleep = big_sleepers.load(), awake = big_awake.load();
+    int wanted = n - 1 - (awake < idle ? awake : idle);
     if (asleep && wanted > 0) {
         std::lock_guard<std::mutex> hold(big_lock);
         for (int i = 0; i < wanted && i < asleep; i++)
@@ -231,17 +243,13 @@ static inline void big_post(int slot, void (*fn)(void *, int), void *arg, int n,
 // A part of slot s claimed (its number in *i), or false where none is left.
 static inline bool big_claim(big_slot &s, int *i)
 {
-    uint64_t w = s.word.load();
-    for (;;) {
-        unsigned next = (unsigned)(w >> 8) & 255, n = (unsigned)w & 255;
-        if (next >= n)
-            return false;
-        if (s.word.compare_exchange_weak(w, w + (1 << 8))) {
-            big_waiting--;
-            *i = (int)next;
-            return true;
-        }
-    }
+    if (!big_left_to_claim(s.word.load()))
+        return false;
+    uint64_t w = s.word.fetch_add((uint64_t)1 << 32);
+    if (!big_left_to_claim(w))
+        return false;
+    *i = (int)(w >> 32);
+    return true;
 }
 
 // Makes part i of slot s; memory that runs out in it is its poster's to
@@ -263,8 +271,6 @@ static inline void big_do(big_slot &s, int i)
 // where none is to be had.
 static inline bool big_claim_any(big_slot **s, int *i)
 {
-    if (big_waiting.load(std::memory_order_relaxed) <= 0)
-        return false;
     for (uint64_t t = big_taken.load(); t; t &= t - 1) {
         big_slot &c = big_slots[__builtin_ctzll(t)];
         if (big_claim(c, i)) {
@@ -275,37 +281,43 @@ static inline bool big_claim_any(big_slot **s, int *i)
     return false;
 }
 
+// Whether any slot has a part that nobody has claimed.
+static inline bool big_posted(void)
+{
+    for (uint64_t t = big_taken.load(); t; t &= t - 1) {
+        if (big_left_to_claim(big_slots[__builtin_ctzll(t)].word.load()))
+            return true;
+    }
+    return false;
+}
+
 // A helper's life: makes the parts posted, any thread's, until the helpers
-// stop, counting itself spare while it has none.
+// stop.
 static inline void big_work(void)
 {
     unsigned spins = 0;
-    big_spinning++;
+    big_awake++;
     while (!big_quit.load()) {
         big_slot *s;
         int i;
         if (big_claim_any(&s, &i)) {
-            big_spinning--;
-            big_spare--;
             big_do(*s, i);
-            big_spare++;
-            big_spinning++;
             spins = 0;
         } else if (spins < BIG_SPINS) {
             pause_a_little(spins++);
         } else {
-            big_spinning--;
+            big_awake--;
             big_sleepers++;
             {
                 std::unique_lock<std::mutex> hold(big_lock);
-                big_wake.wait(hold, [&] { return big_quit.load() || big_waiting.load() > 0; });
+                big_wake.wait(hold, [&] { return big_quit.load() || big_posted(); });
             }
             big_sleepers--;
-            big_spinning++;
+            big_awake++;
             spins = 0;
         }
     }
-    big_spinning--;
+    big_awake--;
 }
 
 // A poster's wait for the parts of slot s that others claimed: it takes no
@@ -332,9 +344,9 @@ static inline void big_wait_for(big_slot &s)
 static inline void big_helper_loop(void)
 {
     big_owner = true;
-    big_spare++;
+    big_idle++;
     big_work();
-    big_spare--;
+    big_idle--;
 }
 
 struct big_helper_body {
@@ -385,7 +397,7 @@ static inline void big_helpers_stop(void)
 // Helpers spare and not yet called on by a task posted.
 static inline int big_free(void)
 {
-    return big_spare.load(std::memory_order_relaxed) - big_waiting.load(std::memory_order_relaxed);
+    return big_idle.load(std::memory_order_relaxed);
 }
 
 // f(i) for every i in [0, n), n <= BIG_PARTS, side by side: f(0) in this
@@ -419,6 +431,7 @@ static void big_each(int n, F &f)
         for (int i; big_claim(s, &i);)
             big_do(s, i);
         big_wait_for(s);
+        big_idle += n - 1;
         failed |= s.failed.load();
         big_taken.fetch_and(~((uint64_t)1 << slot));
     }
