@@ -382,7 +382,7 @@ static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t 
             big_shift_add(r->img, v, known - r2.b, r2.img);
         };
         auto power = [&] { big_mul_by(r->p, r2.p); };
-        if (big_threaded(v, r2.p)) {
+        if (big_side_by_side(v, r2.p)) {
             big_both(power, image);
         } else {
             image();

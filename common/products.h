@@ -7,7 +7,9 @@
 //    the walk of the thread that starts them, at most n and no more than the
 //    CPUs beside it; stopped by that thread before it ends.
 //  - big_both(f, g): f() and g(), side by side where a helper is free.
-//  - big_threaded(a, b): whether a product of a and b is worth splitting.
+//  - big_threaded(a, b): whether a product of a and b is worth splitting;
+//    big_side_by_side(a, b): whether two products with operands as long as
+//    a and b are worth making side by side.
 //  - big_mul(r, a, b), big_mul_by(x, y): the products themselves, r = a b
 //    and x = x y, as mpz_mul makes them, split where big_threaded.
 //  - big_limbs(view, x, from, to): some of x's limbs as a number, in place.
@@ -34,6 +36,11 @@
 //    time than 2^14 on 2^30000000+1 with -j2, and 2^12 no less. A test
 //    build sets it low, so that starts of a few thousand bits take the
 //    threaded path.)
+//  - BIG_BOTH_BITS: two products of this many bits or more in each
+//    operand are made side by side (big_side_by_side), each in one thread
+//    where it is below BIG_PAR_BITS. With 2^12, 2^11 and BIG_PAR_BITS,
+//    2^100000000+1 with -j15 took 4.49-4.54, 4.48-4.65 and 4.56-4.60 s;
+//    2^2^24-1 with -j2 3.40-3.53, 3.58-3.62 and 3.51-3.55 s.
 //  - BIG_POINT_BITS: a product split by points (big_mul_points) has at
 //    most its bits / BIG_POINT_BITS parts, so three parts from 3 2^15 bits
 //    on. Against mpz_mul, balanced operands on 7 threads (big_bench
@@ -85,6 +92,9 @@
 //    as it did with 2^16 spins that never yielded.
 #ifndef BIG_PAR_BITS
 #define BIG_PAR_BITS (1 << 13)
+#endif
+#ifndef BIG_BOTH_BITS
+#define BIG_BOTH_BITS (1 << 12)
 #endif
 #ifndef BIG_POINT_BITS
 #define BIG_POINT_BITS (1 << 15)
@@ -458,6 +468,14 @@ static inline bool big_threaded(const mpz_t a, const mpz_t b)
 {
     return big_owner && big_budget > 1 && big_free() > 0 && mpz_size(a) * 64 >= BIG_PAR_BITS &&
            mpz_size(b) * 64 >= BIG_PAR_BITS;
+}
+
+// Whether two products, of a and b each, are made side by side (big_both):
+// both of BIG_BOTH_BITS or more, and a helper free.
+static inline bool big_side_by_side(const mpz_t a, const mpz_t b)
+{
+    return big_owner && big_budget > 1 && big_free() > 0 && mpz_size(a) * 64 >= BIG_BOTH_BITS &&
+           mpz_size(b) * 64 >= BIG_BOTH_BITS;
 }
 
 // x's limbs [from, to) as a number, read in place (x >= 0): valid while x
