@@ -143,7 +143,7 @@ enum { BIG_SPINS = 1 << 15 };
 // over a stack of single parts, as before, big_each of 15 empty parts took
 // 33 us on 15 idle CPUs of AMD EPYC, and a product of 2^14 bits cut in two
 // 0.91 of mpz_mul's time: every part passed the lock's cache line through
-// every spinning thread. Now 3.3 us, and 0.67 by pieces.)
+// every spinning thread. Now 3.9 us, and 0.67 by pieces.)
 //
 // A slot's word is the next part to claim (high half) and the number of
 // parts (low half), and a part is claimed by one fetch-and-add on it,
@@ -169,27 +169,28 @@ static std::atomic<uint64_t> big_taken{0};  // slots in use, one bit each
 static std::mutex big_lock;                  // for sleeping and waking alone
 static std::condition_variable big_wake;  // helpers: parts are posted
 static std::condition_variable big_done;  // posters: parts are done
-// Helpers awake, helpers asleep for want of a part, and posters asleep
-// until theirs are done. A post wakes a sleeper only where fewer helpers
-// are awake and free than there are parts to claim, and a part's end wakes
-// the posters only where one sleeps. (The atomics are sequentially
-// consistent: either a sleeper is counted where it is read or it sees what
-// changed before it sleeps.) A claim itself changes none of these counts,
-// nor does a part's end but the slot's own: with each part's claim and
-// end counted too (parts posted and not yet claimed, helpers spinning,
-// helpers spare), 14 helpers passed five lines of counts between them for
-// every part. big_each of empty parts on 15 idle CPUs of AMD EPYC took
-// 5.9, 3.9 and 1.4 us for 15, 8 and 4 parts so, and takes 3.3, 1.8 and
-// 0.7 us now (2^2^24-1 with -j15: 1.49-1.50 s, where it took 1.52-1.55).
-static std::atomic<int> big_awake{0};
+// Helpers asleep for want of a part, and posters asleep until theirs are
+// done. A post wakes a sleeper only where fewer helpers spin, free and
+// awake (big_idle less the sleepers), than there are parts to claim, and a
+// part's end wakes the posters only where one sleeps. (The atomics are
+// sequentially consistent: either a sleeper is counted where it is read or
+// it sees what changed before it sleeps.) A claim changes none of the
+// counts, and a part's end only big_idle and its slot's own: with each
+// claim and end counted three times over (parts posted and not yet
+// claimed, helpers spinning, helpers spare), 14 helpers passed five lines
+// of counts between them for every part. big_each of empty parts on 15
+// idle CPUs of AMD EPYC took 5.9, 3.9 and 1.4 us for 15, 8 and 4 parts
+// so, and takes 3.9, 2.5 and 0.8 us now; 2^2^28-1 with -j15 took 30.5-30.8
+// s, where it took 31.9. (Counting the helpers awake in place of those
+// that spin, which busy helpers are not, woke too few: 34.1 s.)
 static std::atomic<int> big_sleepers{0};
 static std::atomic<int> big_watchers{0};
 static std::atomic<bool> big_quit{false};
 static pthread_t big_threads[BIG_HELPERS];
 static int big_started;
-// Helpers free, less the parts of splits not yet ended: how many ways a
-// product may split now. A post takes its parts off, and its poster puts
-// them back once all are done.
+// Helpers free, less the parts posted and not yet done: how many ways a
+// product may split now. A post takes its parts off, and each part's end
+// puts one back.
 static std::atomic<int> big_idle{0};
 // Set in the thread that started the helpers and in the helpers: only
 // these split their products.
@@ -241,8 +242,8 @@ static inline void big_post(int slot, void (*fn)(void *, int), void *arg, int n,
     s.word.store((uint64_t)1 << 32 | (unsigned)n);
     // (Sleepers read first: one that went to sleep is then no longer
     // counted among those awake.)
-    int asleep = big_sleepers.load(), awake = big_awake.load();
-    int wanted = n - 1 - (awake < idle ? awake : idle);
+    int asleep = big_sleepers.load(), spinning = idle - asleep > 0 ? idle - asleep : 0;
+    int wanted = n - 1 - spinning;
     if (asleep && wanted > 0) {
         std::lock_guard<std::mutex> hold(big_lock);
         for (int i = 0; i < wanted && i < asleep; i++)
@@ -273,6 +274,7 @@ static inline void big_do(big_slot &s, int i)
     if (memory_ran_out([&] { fn(arg, i); }))
         s.failed.store(true);
     big_budget = was;
+    big_idle++;
     if (s.left.fetch_sub(1) == 1 && big_watchers.load())
         big_wake_all(big_done);
 }
@@ -306,7 +308,6 @@ static inline bool big_posted(void)
 static inline void big_work(void)
 {
     unsigned spins = 0;
-    big_awake++;
     while (!big_quit.load()) {
         big_slot *s;
         int i;
@@ -316,18 +317,15 @@ static inline void big_work(void)
         } else if (spins < BIG_SPINS) {
             pause_a_little(spins++);
         } else {
-            big_awake--;
             big_sleepers++;
             {
                 std::unique_lock<std::mutex> hold(big_lock);
                 big_wake.wait(hold, [&] { return big_quit.load() || big_posted(); });
             }
             big_sleepers--;
-            big_awake++;
             spins = 0;
         }
     }
-    big_awake--;
 }
 
 // A poster's wait for the parts of slot s that others claimed: it takes no
@@ -441,7 +439,6 @@ static void big_each(int n, F &f)
         for (int i; big_claim(s, &i);)
             big_do(s, i);
         big_wait_for(s);
-        big_idle += n - 1;
         failed |= s.failed.load();
         big_taken.fetch_and(~((uint64_t)1 << slot));
     }
