@@ -275,7 +275,7 @@ static inline void big_shift_add(mpz_t r, const mpz_t x, uint64_t k, const mpz_t
 
 // r (p = 1, no steps, on entry) becomes the map of the steps that the L
 // low bits w (w < 2^L, L <= BIG_LEAF_BITS) decide, as big_dc_block's
-// contract gives it, by word blocks; the triplings in big_leaf_a. The
+// contract gives it, by word blocks; returns its triplings. The
 // value is held as X = v 2^s in words of its own, s < 64: a block takes
 // it to X mul + c 2^s = v' 2^(s + b), and the words below s + b are then
 // dropped, so that a block is one pass of mpn_mul_1, where big_apply's
@@ -283,8 +283,7 @@ static inline void big_shift_add(mpz_t r, const mpz_t x, uint64_t k, const mpz_t
 // three words at least (c 2^s < 2^191); every block but the last has 39
 // halvings at least (it ends at 40 triplings, or at 63 halvings, or at the
 // last bit known), so at most L / 39 + 1 blocks each add a word.
-static thread_local uint64_t big_leaf_a;
-static inline void big_leaf(big_map *r, const mpz_t w, uint64_t L, uint64_t limit)
+static inline uint64_t big_leaf(big_map *r, const mpz_t w, uint64_t L, uint64_t limit)
 {
     mp_limb_t room[BIG_LEAF_BITS / 64 + BIG_LEAF_BITS / 39 + 8];
     mp_limb_t *d = room;
@@ -320,7 +319,7 @@ static inline void big_leaf(big_map *r, const mpz_t w, uint64_t L, uint64_t limi
         n--;
     mpz_limbs_finish(r->img, n);
     mpz_ui_pow_ui(r->p, 3, a);
-    big_leaf_a = a;
+    return a;
 }
 
 // r (p = 1, no steps, on entry) becomes the map of the steps that the L
@@ -339,10 +338,10 @@ static inline void big_leaf(big_map *r, const mpz_t w, uint64_t L, uint64_t limi
 static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t limit)
 {
     if (L <= BIG_LEAF_BITS) {
-        big_leaf(r, w, L, limit);
+        uint64_t a = big_leaf(r, w, L, limit);
         if (big_progress) {
             big_block_b += r->b;
-            big_block_a += big_leaf_a;
+            big_block_a += a;
             big_progress(BIG_LEAF, L);
         }
         return;

@@ -240,8 +240,8 @@ static inline void big_post(int slot, void (*fn)(void *, int), void *arg, int n,
     s.failed.store(false);
     int idle = big_idle.fetch_sub(n - 1);
     s.word.store((uint64_t)1 << 32 | (unsigned)n);
-    // (Sleepers read first: one that went to sleep is then no longer
-    // counted among those awake.)
+    // (Idle read first: a helper that goes to sleep in between is then
+    // counted asleep, not spinning, and may be woken.)
     int asleep = big_sleepers.load(), spinning = idle - asleep > 0 ? idle - asleep : 0;
     int wanted = n - 1 - spinning;
     if (asleep && wanted > 0) {
@@ -1258,6 +1258,5 @@ static inline void big_mul_by(mpz_t x, const mpz_t y)
     mpz_swap(x, t);
     mpz_clear(t);
 }
-
 
 #endif

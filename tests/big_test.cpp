@@ -204,7 +204,7 @@ TEST(big_walks, leaf_is_that_many_single_steps)
             std::string at = "kind " + std::to_string(kind) + ", limit " + std::to_string(limit);
             big_map r;
             big_map_init(&r);
-            big_leaf(&r, w.v, L, limit);
+            uint64_t triplings = big_leaf(&r, w.v, L, limit);
             // The same steps one at a time, counted.
             num v, p;
             mpz_set(v.v, w.v);
@@ -220,7 +220,7 @@ TEST(big_walks, leaf_is_that_many_single_steps)
             EXPECT_EQ(mpz_cmp(r.img, v.v), 0) << at;
             EXPECT_EQ(mpz_cmp(r.p, p.v), 0) << at;
             EXPECT_EQ(r.b, b) << at;
-            EXPECT_EQ(big_leaf_a, a) << at;
+            EXPECT_EQ(triplings, a) << at;
             EXPECT_LE(b, L - 1) << at;
             EXPECT_TRUE(r.steps == limit || b == L - 1) << at;
             big_map_clear(&r);
