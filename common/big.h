@@ -63,6 +63,12 @@
 #ifndef BIG_DC_BITS
 #define BIG_DC_BITS 16384
 #endif
+// Runs of more low ones than this are taken at once (big_walk): above 128
+// bits, so that every value on the way is 2^64 or more.
+#ifndef BIG_ONES_BITS
+#define BIG_ONES_BITS 128
+#endif
+static_assert(BIG_ONES_BITS >= 128, "a run taken at once stays above 2^64");
 static_assert(BIG_LEAF_BITS >= 2, "a leaf must decide at least one step");
 
 // A word block: n -> (mul * n + c) / 2^b, mul = 3^a, in `steps` steps.
@@ -197,7 +203,9 @@ static inline void big_apply(mpz_t n, const big_block &k)
 // zeros make some of them short). A program may show there how far a long
 // walk has come; the calls cost little beside a leaf's work. Each
 // thread's own: a walk on another thread (big_pair.h) shows nothing.
-enum { BIG_BLOCK, BIG_LEAF, BIG_PRODUCT };
+// BIG_ONES after a run of n low ones taken at once (big_walk), in place of
+// the block that would have walked them.
+enum { BIG_BLOCK, BIG_LEAF, BIG_PRODUCT, BIG_ONES };
 static thread_local void (*big_progress)(int what, uint64_t n);
 static thread_local uint64_t big_block_b, big_block_a;
 
@@ -399,6 +407,25 @@ static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t 
 }
 
 
+// r = 3^e: by squarings of big_mul from 3^e of 2 BIG_PAR_BITS bits or
+// so, split over the helpers as the walk's products are; below, GMP's
+// own, which squares in one thread.
+static inline void big_pow3(mpz_t r, uint64_t e)
+{
+    if (e < 2 * (uint64_t)BIG_PAR_BITS) {
+        mpz_ui_pow_ui(r, 3, e);
+        return;
+    }
+    big_pow3(r, e / 2);
+    mpz_t t;
+    mpz_init(t);
+    big_mul(t, r, r);
+    if (e % 2)
+        mpz_mul_ui(t, t, 3);
+    mpz_swap(r, t);
+    mpz_clear(t);
+}
+
 // Where a walk stops before its step limit.
 enum big_until {
     BIG_ON,          // nowhere: exactly `limit` steps
@@ -473,7 +500,7 @@ static inline bool big_walk128(mpz_t n, uint64_t limit, big_until until, uint64_
 // bits above 2^64), so no stop is passed over there.
 static inline uint64_t big_walk(mpz_t n, uint64_t limit, big_until until)
 {
-    uint64_t s = 0;
+    uint64_t s = 0, ones;
     big_map r;
     big_map_init(&r);
     mpz_t low;  // a view of n's low words
@@ -485,6 +512,22 @@ static inline uint64_t big_walk(mpz_t n, uint64_t limit, big_until until)
             mpz_mul_ui(n, n, 3);
             mpz_add_ui(n, n, 1);
             s++;
+        } else if (mpz_odd_p(n) && (ones = mpz_scan0(n, 0)) > BIG_ONES_BITS && limit - s >= 2) {
+            // A long run of ones, at once (2^k - 1 and its kin, the starts
+            // that climb highest): n = q 2^z - 1 takes the steps 3n + 1 and
+            // a halving j times, j <= z, to q 3^j 2^(z - j) - 1, each value
+            // on the way 2^z - 1 or more. (2^2^28-1 with -j15 took 30.6 s
+            // by blocks, 3^2^28-1 itself 26.6.)
+            uint64_t j = ones < (limit - s) / 2 ? ones : (limit - s) / 2;
+            mpz_add_ui(n, n, 1);
+            mpz_tdiv_q_2exp(n, n, ones);
+            big_pow3(r.p, j);
+            big_mul_by(n, r.p);
+            mpz_mul_2exp(n, n, ones - j);
+            mpz_sub_ui(n, n, 1);
+            s += 2 * j;
+            if (big_progress)
+                big_progress(BIG_ONES, j);
         } else if (bits > BIG_DC_BITS) {
             big_block_b = big_block_a = 0;
             if (big_progress)

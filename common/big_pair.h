@@ -247,7 +247,9 @@ static void progress_note(int what, uint64_t n)
         block_begin(n);
         return;
     }
-    if (what == BIG_LEAF) {
+    if (what == BIG_ONES) {
+        w = block_work_to((double)n, 1);  // the block it spared, done
+    } else if (what == BIG_LEAF) {
         w = LEAF_WORK * (double)n;
         block_b.store(big_block_b, std::memory_order_relaxed);
         block_a.store(big_block_a, std::memory_order_relaxed);

@@ -326,8 +326,9 @@ TEST(products, transform_is_gmps)
 
 // big_mul and big_mul_by, as a walk calls them, against GMP's product on
 // 1, 2, 3, 8 and 16 threads (helpers and this one): every length of
-// product_cases, and two products side by side (big_both) as the walk's
-// divide and conquer makes them, each splitting on the helpers left.
+// product_cases, its squares (3^e is made by squarings, big.h), and two
+// products side by side (big_both) as the walk's divide and conquer makes
+// them, each splitting on the helpers left.
 TEST(products, split_products_on_any_threads_are_gmps)
 {
     gmp_randstate_t rs;
@@ -343,11 +344,14 @@ TEST(products, split_products_on_any_threads_are_gmps)
             operand(y.v, c.ky, c.yn, rs);
             operand(z.v, RANDOM, c.yn, rs);
             mpz_mul(ref.v, x.v, y.v);
-            mpz_mul(ref2.v, z.v, y.v);
             big_mul(r.v, x.v, y.v);
             ASSERT_EQ(mpz_cmp(r.v, ref.v), 0) << name_of(c);
             big_mul(r.v, y.v, x.v);
             ASSERT_EQ(mpz_cmp(r.v, ref.v), 0) << name_of(c) << ", swapped";
+            mpz_mul(ref2.v, x.v, x.v);
+            big_mul(r.v, x.v, x.v);
+            ASSERT_EQ(mpz_cmp(r.v, ref2.v), 0) << name_of(c) << ", squared";
+            mpz_mul(ref2.v, z.v, y.v);
             mpz_set(by.v, x.v);
             mpz_set(by2.v, z.v);
             big_both([&] { big_mul_by(by.v, y.v); }, [&] { big_mul_by(by2.v, y.v); });
