@@ -64,7 +64,10 @@
 #define BIG_DC_BITS 16384
 #endif
 // Runs of more low ones than this are taken at once (big_walk): above 128
-// bits, so that every value on the way is 2^64 or more.
+// bits, so that every value on the way is 2^64 or more. No less is worth
+// it: 3000 starts (2i + 1) 2^k - 1 beside 3, with -j1, took 0.01 s with
+// k = 130 either way, 0.03 s at once and 0.04 by blocks with k = 1000,
+// 0.18 and 0.22 with k = 4000.
 #ifndef BIG_ONES_BITS
 #define BIG_ONES_BITS 128
 #endif
