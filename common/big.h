@@ -38,7 +38,9 @@
 // fast multiplication is where the time goes; with threads to spare, two
 // long products run at once, products.h). From BIG_DC_BITS down to 129
 // bits, word blocks; at 128 bits and below, single steps in 128 bits,
-// checked, handing back to GMP where a value would pass 2^128.
+// checked, handing back to GMP where a value would pass 2^128. A value
+// whose low bits are a run of more than BIG_ONES_BITS ones takes the run
+// at once, by a power of 3 (big_walk).
 #ifndef BIG_H
 #define BIG_H
 
@@ -520,7 +522,7 @@ static inline uint64_t big_walk(mpz_t n, uint64_t limit, big_until until)
             // that climb highest): n = q 2^z - 1 takes the steps 3n + 1 and
             // a halving j times, j <= z, to q 3^j 2^(z - j) - 1, each value
             // on the way 2^z - 1 or more. (2^2^28-1 with -j15 took 30.6 s
-            // by blocks, 3^2^28-1 itself 26.6.)
+            // by blocks, 25.1 s so; 3^2^30 itself, 1.2 s on 15 threads.)
             uint64_t j = ones < (limit - s) / 2 ? ones : (limit - s) / 2;
             mpz_add_ui(n, n, 1);
             mpz_tdiv_q_2exp(n, n, ones);
