@@ -39,8 +39,8 @@
 // long products run at once, products.h). From BIG_DC_BITS down to 129
 // bits, word blocks; at 128 bits and below, single steps in 128 bits,
 // checked, handing back to GMP where a value would pass 2^128. A value
-// whose low bits are a run of more than BIG_ONES_BITS ones takes the run
-// at once, by a power of 3 (big_walk).
+// whose low bits are a long run of ones, or of zeros above a 1, takes the
+// run at once, by a power of 3 (big_run).
 #ifndef BIG_H
 #define BIG_H
 
@@ -65,15 +65,15 @@
 #ifndef BIG_DC_BITS
 #define BIG_DC_BITS 16384
 #endif
-// Runs of more low ones than this are taken at once (big_walk): above 128
-// bits, so that every value on the way is 2^64 or more. No less is worth
-// it: 3000 starts (2i + 1) 2^k - 1 beside 3, with -j1, took 0.01 s with
-// k = 130 either way, 0.03 s at once and 0.04 by blocks with k = 1000,
-// 0.18 and 0.22 with k = 4000.
-#ifndef BIG_ONES_BITS
-#define BIG_ONES_BITS 128
+// Runs of more low ones, or of more zeros above a low 1, than this are
+// taken at once (big_run): above 128 bits, so that every value on the way
+// is 2^64 or more. No less is worth it: 3000 starts (2i + 1) 2^k - 1
+// beside 3, with -j1, took 0.01 s with k = 130 either way, 0.03 s at once
+// and 0.04 by blocks with k = 1000, 0.18 and 0.22 with k = 4000.
+#ifndef BIG_RUN_BITS
+#define BIG_RUN_BITS 128
 #endif
-static_assert(BIG_ONES_BITS >= 128, "a run taken at once stays above 2^64");
+static_assert(BIG_RUN_BITS >= 128, "a run taken at once stays above 2^64");
 static_assert(BIG_LEAF_BITS >= 2, "a leaf must decide at least one step");
 
 // A word block: n -> (mul * n + c) / 2^b, mul = 3^a, in `steps` steps.
@@ -208,9 +208,9 @@ static inline void big_apply(mpz_t n, const big_block &k)
 // zeros make some of them short). A program may show there how far a long
 // walk has come; the calls cost little beside a leaf's work. Each
 // thread's own: a walk on another thread (big_pair.h) shows nothing.
-// BIG_ONES after a run of n low ones taken at once (big_walk), in place of
+// BIG_RUN after a run of n low bits taken at once (big_run), in place of
 // the block that would have walked them.
-enum { BIG_BLOCK, BIG_LEAF, BIG_PRODUCT, BIG_ONES };
+enum { BIG_BLOCK, BIG_LEAF, BIG_PRODUCT, BIG_RUN };
 static thread_local void (*big_progress)(int what, uint64_t n);
 static thread_local uint64_t big_block_b, big_block_a;
 
@@ -431,6 +431,47 @@ static inline void big_pow3(mpz_t r, uint64_t e)
     mpz_clear(t);
 }
 
+// A run of low bits that walks alone, at once, where it is long (more than
+// BIG_RUN_BITS bits): n = h 2^E + r, r = -1 or 1. While E > 0 the low part
+// r goes its own way, round a cycle, and each turn multiplies h by 3:
+//  - r = -1 (a run of E ones, 2^k - 1 and its kin, the starts that climb
+//    highest): -1 -> -2 -> -1, 2 steps a turn, E down by 1;
+//  - r = 1 (a 1 below E - 1 zeros, 2^k + 1 and its kin): 1 -> 4 -> 2 ->
+//    1, 3 steps a turn, E down by 2.
+// n becomes h 3^j 2^(E - drop j) + r after j turns, as many as E and
+// `left` steps allow; returns their steps, 0 where n is neither. Every
+// value on the way is 2^64 or more: h 3^i 2^(E - drop i) is 2^(0.79 E)
+// at least.
+static inline uint64_t big_run(mpz_t n, uint64_t left, mpz_t scratch)
+{
+    if (!mpz_odd_p(n))
+        return 0;
+    uint64_t E = mpz_scan0(n, 0), per = 2, drop = 1;
+    bool one = E == 1;
+    if (one)
+        E = mpz_scan1(n, 1), per = 3, drop = 2;
+    if (E <= BIG_RUN_BITS)
+        return 0;
+    uint64_t j = E / drop < left / per ? E / drop : left / per;
+    if (j == 0)
+        return 0;
+    if (one)
+        mpz_sub_ui(n, n, 1);
+    else
+        mpz_add_ui(n, n, 1);
+    mpz_tdiv_q_2exp(n, n, E);
+    big_pow3(scratch, j);
+    big_mul_by(n, scratch);
+    mpz_mul_2exp(n, n, E - drop * j);
+    if (one)
+        mpz_add_ui(n, n, 1);
+    else
+        mpz_sub_ui(n, n, 1);
+    if (big_progress)
+        big_progress(BIG_RUN, E);
+    return per * j;
+}
+
 // Where a walk stops before its step limit.
 enum big_until {
     BIG_ON,          // nowhere: exactly `limit` steps
@@ -505,7 +546,7 @@ static inline bool big_walk128(mpz_t n, uint64_t limit, big_until until, uint64_
 // bits above 2^64), so no stop is passed over there.
 static inline uint64_t big_walk(mpz_t n, uint64_t limit, big_until until)
 {
-    uint64_t s = 0, ones;
+    uint64_t s = 0, run;
     big_map r;
     big_map_init(&r);
     mpz_t low;  // a view of n's low words
@@ -517,22 +558,10 @@ static inline uint64_t big_walk(mpz_t n, uint64_t limit, big_until until)
             mpz_mul_ui(n, n, 3);
             mpz_add_ui(n, n, 1);
             s++;
-        } else if (mpz_odd_p(n) && (ones = mpz_scan0(n, 0)) > BIG_ONES_BITS && limit - s >= 2) {
-            // A long run of ones, at once (2^k - 1 and its kin, the starts
-            // that climb highest): n = q 2^z - 1 takes the steps 3n + 1 and
-            // a halving j times, j <= z, to q 3^j 2^(z - j) - 1, each value
-            // on the way 2^z - 1 or more. (2^2^28-1 with -j15 took 30.6 s
-            // by blocks, 25.1 s so; 3^2^30 itself, 1.2 s on 15 threads.)
-            uint64_t j = ones < (limit - s) / 2 ? ones : (limit - s) / 2;
-            mpz_add_ui(n, n, 1);
-            mpz_tdiv_q_2exp(n, n, ones);
-            big_pow3(r.p, j);
-            big_mul_by(n, r.p);
-            mpz_mul_2exp(n, n, ones - j);
-            mpz_sub_ui(n, n, 1);
-            s += 2 * j;
-            if (big_progress)
-                big_progress(BIG_ONES, j);
+        } else if ((run = big_run(n, limit - s, r.p)) != 0) {
+            // (2^2^28-1 with -j15 took 30.6 s by blocks, 25.1 s so;
+            // 3^2^30 itself, 1.2 s on 15 threads.)
+            s += run;
         } else if (bits > BIG_DC_BITS) {
             big_block_b = big_block_a = 0;
             if (big_progress)

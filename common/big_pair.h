@@ -247,7 +247,7 @@ static void progress_note(int what, uint64_t n)
         block_begin(n);
         return;
     }
-    if (what == BIG_ONES) {
+    if (what == BIG_RUN) {
         w = block_work_to((double)n, 1);  // the block it spared, done
     } else if (what == BIG_LEAF) {
         w = LEAF_WORK * (double)n;

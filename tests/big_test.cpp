@@ -118,19 +118,25 @@ std::vector<start> starts()
         s.push_back({"2^" + e + " + 1", power(2, k, 1)});
         s.push_back({"3^" + e, power(3, k, 0)});
     }
-    // Long runs of ones above a high part q (n = q 2^k - 1), taken at once
-    // from 129 ones on: q odd, even (the run is then longer than k) and of
-    // two words, runs of 128 ones (not taken at once), 129 and more.
+    // Long runs taken at once, from 129 bits on, above a high part q: of
+    // ones (q 2^k - 1), and of zeros above a 1 (q 2^k + 1); q odd, even
+    // (the run is then longer than k) and of two words; runs of 128 bits
+    // (not taken at once), 129 and more.
     num n;
-    for (unsigned k : {128u, 129u, 500u, 4000u})
-        for (unsigned long q : {3ul, 6ul, 5ul << 40}) {
-            mpz_set_ui(n.v, q);
-            if (q > 100)
-                mpz_mul_2exp(n.v, n.v, 30), mpz_add_ui(n.v, n.v, 7);
-            mpz_mul_2exp(n.v, n.v, k);
-            mpz_sub_ui(n.v, n.v, 1);
-            s.push_back({"q 2^" + std::to_string(k) + " - 1, q " + std::to_string(q), decimal(n.v)});
-        }
+    for (unsigned k : {128u, 129u, 130u, 500u, 4000u})
+        for (unsigned long q : {3ul, 6ul, 5ul << 40})
+            for (int r : {-1, 1}) {
+                mpz_set_ui(n.v, q);
+                if (q > 100)
+                    mpz_mul_2exp(n.v, n.v, 30), mpz_add_ui(n.v, n.v, 7);
+                mpz_mul_2exp(n.v, n.v, k);
+                if (r < 0)
+                    mpz_sub_ui(n.v, n.v, 1);
+                else
+                    mpz_add_ui(n.v, n.v, 1);
+                s.push_back({"q 2^" + std::to_string(k) + (r < 0 ? " - 1" : " + 1") + ", q " + std::to_string(q),
+                             decimal(n.v)});
+            }
     // Long runs of ones with a hole, which end word blocks at 40 triplings.
     for (unsigned bits : {100u, 150u, 200u}) {
         mpz_ui_pow_ui(n.v, 2, bits);
@@ -678,20 +684,23 @@ TEST(big_walks, steps_is_that_many_single_steps)
         {"2^129 - 1", power(2, 129, -1)},
         {"2^1000", power(2, 1000, 0)},
         {"3^1000", power(3, 1000, 0)},
-        // A run of ones taken at once, cut short by the limit at every
-        // length (odd limits end it after a tripling), and one above
-        // BIG_DC_BITS, whose value 3^20000 - 1 is walked by blocks after.
+        // Runs taken at once, cut short by the limit at every length (inside
+        // a turn of 2 steps or of 3), and runs above BIG_DC_BITS, whose
+        // values 3^20000 - 1 and 3^10000 + 1 are walked by blocks after.
         {"2^1000 - 1", power(2, 1000, -1)},
+        {"2^1000 + 1", power(2, 1000, 1)},
         {"2^20000 - 1", power(2, 20000, -1)},
+        {"2^40000 + 1", power(2, 40000, 1)},
     };
     for (const start &t : chosen) {
         num n(t.decimal);
         uint64_t d = distance1(n.v);
         // Short walks, lengths about a word block or a leaf, and the walk to
         // 1 and round the cycle past it.
-        std::vector<uint64_t> ks = {0,    1,    2,     39,    40,    41,    62,    63,    64,    65,    127,   128,
-                                    129,  257,  258,   1000,  1999,  2000,  2001,  2047,  2048,  4097,  39999, 40000,
-                                    40001, d / 2, d - 1, d, d + 1, d + 2, d + 3, d + 100};
+        std::vector<uint64_t> ks = {0,     1,     2,     39,    40,    41,    62,     63,     64,     65,    127,
+                                    128,   129,   257,   258,   1000,  1499,  1500,   1501,   1502,   1999,  2000,
+                                    2001,  2047,  2048,  4097,  39999, 40000, 40001,  59999,  60000,  60001, 60002,
+                                    d / 2, d - 1, d,     d + 1, d + 2, d + 3, d + 100};
         std::sort(ks.begin(), ks.end());
         num ref(t.decimal), v;
         uint64_t at = 0;
