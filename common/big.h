@@ -412,9 +412,10 @@ static inline void big_dc_block(big_map *r, const mpz_t w, uint64_t L, uint64_t 
 }
 
 
-// r = 3^e: by squarings of big_mul from 3^e of 2 BIG_PAR_BITS bits or
-// so, split over the helpers as the walk's products are; below, GMP's
-// own, which squares in one thread.
+// r = 3^e: by squarings of big_mul from e = 2 BIG_PAR_BITS on (the first
+// squares 3^BIG_PAR_BITS, of 1.6 BIG_PAR_BITS bits), split over the
+// helpers as the walk's products are; below, GMP's own, which squares in
+// one thread.
 static inline void big_pow3(mpz_t r, uint64_t e)
 {
     if (e < 2 * (uint64_t)BIG_PAR_BITS) {
@@ -444,7 +445,10 @@ static inline void big_pow3(mpz_t r, uint64_t e)
 // at least.
 static inline uint64_t big_run(mpz_t n, uint64_t left, mpz_t scratch)
 {
-    if (!mpz_odd_p(n))
+    // Either run fills the low word, all ones or 1 alone: big_walk asks at
+    // every value it comes to, so the word answers first, not a scan.
+    mp_limb_t low = mpz_getlimbn(n, 0);
+    if (low != ~(mp_limb_t)0 && low != 1)
         return 0;
     uint64_t E = mpz_scan0(n, 0), per = 2, drop = 1;
     bool one = E == 1;
@@ -455,11 +459,11 @@ static inline uint64_t big_run(mpz_t n, uint64_t left, mpz_t scratch)
     uint64_t j = E / drop < left / per ? E / drop : left / per;
     if (j == 0)
         return 0;
-    if (one)
-        mpz_sub_ui(n, n, 1);
-    else
-        mpz_add_ui(n, n, 1);
+    // h: n >> E, and one more for a run of ones (h 2^E - 1 shifted down is
+    // h - 1), so that no pass over all of n is made to find it.
     mpz_tdiv_q_2exp(n, n, E);
+    if (!one)
+        mpz_add_ui(n, n, 1);
     big_pow3(scratch, j);
     big_mul_by(n, scratch);
     mpz_mul_2exp(n, n, E - drop * j);
